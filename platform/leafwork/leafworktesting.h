@@ -3,6 +3,7 @@
 #include "leafwork_global.h"
 
 #include <QtCore/QList>
+#include <QtCore/QString>
 
 // Faults that tests can switch on to see how callers cope with a failing PDF
 // library. They hold for every PdfDocument of the process until cleared.
@@ -21,6 +22,10 @@ struct Faults
     // processor time or address space (bytes) instead of its own limits.
     int structureCheckProcessorMs = 0;
     qint64 structureCheckMemory = 0;
+    // When not empty, the program started for each structure check in
+    // place of the program's own helper (a stand-in that answers as the
+    // test wants), run as a check of its own under the limits above.
+    QString structureCheckHelper;
 };
 
 LEAFWORK_EXPORT void setFaults(const Faults &faults);

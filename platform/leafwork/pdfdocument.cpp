@@ -306,9 +306,11 @@ PdfDocument::Error PdfDocument::load(const QString &fileName)
     }
 
     auto structure = std::make_shared<Leafwork::DocumentStructure>(Leafwork::checkDocumentStructure(fileName));
-    if (structure->verdict == Leafwork::DocumentStructure::Verdict::Damaged) {
+    if (structure->verdict == Leafwork::DocumentStructure::Verdict::Damaged
+        || structure->verdict == Leafwork::DocumentStructure::Verdict::PastBounds) {
         qCDebug(lcLeafwork) << "refused" << fileName << "because" << structure->problem;
-        m_error = Error::InvalidFileFormat;
+        m_error = structure->verdict == Leafwork::DocumentStructure::Verdict::PastBounds ? Error::TooComplex
+                                                                                         : Error::InvalidFileFormat;
         setStatus(Status::Error);
         return m_error;
     }

@@ -47,6 +47,10 @@ public:
         InvalidFileFormat = 4,
         IncorrectPassword = 5,
         UnsupportedSecurityScheme = 6,
+        // Not one of PDFium's: the check of the file's structure ran past
+        // the bounds it is held to, so the file is too large or too complex
+        // to open here (which says nothing of damage).
+        TooComplex = 7,
     };
     Q_ENUM(Error)
 
@@ -67,7 +71,8 @@ public:
 
     // Opens a local file. A file whose structure would make PDFium loop
     // (a page tree that holds itself) is refused as InvalidFileFormat before
-    // PDFium sees it. Synchronous: statusChanged(Loading) and then
+    // PDFium sees it, and one whose check runs past its bounds as
+    // TooComplex. Synchronous: statusChanged(Loading) and then
     // statusChanged(Ready) or statusChanged(Error) are emitted before it
     // returns. Answers Error::None on success.
     Error load(const QString &fileName);

@@ -35,6 +35,12 @@ struct DocumentStructure
         Damaged,     // refused: the page tree loops or is absurdly large, or the file is no PDF at all
         Unopened,    // not opened (missing, unreadable, or encrypted with a password we do
                      // not have): PDFium tells which error it is
+        // Refused: its check ran past the bounds the system holds it to
+        // (its processor time, its memory, its time in all), which no
+        // damage is needed for: a sound file of a few hundred thousand
+        // pages takes it there. The program alone tells this, from how the
+        // check ended; no answer of the check says it.
+        PastBounds,
     };
     Verdict verdict = Verdict::Sound;
     QString problem;                 // why, for the log

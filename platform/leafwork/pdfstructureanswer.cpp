@@ -141,6 +141,8 @@ std::optional<StructureAnswer> decodeStructureAnswer(QByteArrayView bytes)
     s.problem = in.text();
     s.pageCount = in.number<qint32>();
     const qint64 entries = in.number<qint64>();
+    // PastBounds is told by the program from how a check ended, never by
+    // the check.
     if (!in.ok() || verdict < int(DocumentStructure::Verdict::Sound)
         || verdict > int(DocumentStructure::Verdict::Unopened) || s.pageCount < 0 || entries < 0
         || entries > kMaxOutlineEntries)
@@ -166,24 +168,45 @@ std::optional<StructureAnswer> decodeStructureAnswer(QByteArrayView bytes)
     answer.closing = in.number<quint8>() != 0;
     if (!in.ok() || !in.atEnd())
         return std::nullopt;
-    // The outline is walked by index: every index must name an entry, each
-    // entry listed under the one it names as its parent (so that what is
-    // reached from the top is a tree), and a page one of the document's.
+    // The outline is walked by index, and each listing of an entry is
+    // built as a node of its own: the answer must be a tree whatever the
+    // helper wrote. Every index names an entry, every entry is listed
+    // exactly once, under the entry it names as its parent (or at the top
+    // level), each parent comes before its children and each level is its
+    // parent's and one, so that what is built is never more than the
+    // entries (an entry listed twice as its parent's child doubled the
+    // tree at each level: 22 entries made four million nodes), holds no
+    // loop and nests no deeper than the check reads. A page must be one of
+    // the document's.
     const auto inRange = [&](int index) { return index >= 0 && index < s.outline.size(); };
+    QList<bool> listed(s.outline.size(), false);
+    const auto listOnce = [&](int index) {
+        if (listed[index])
+            return false;
+        listed[index] = true;
+        return true;
+    };
+    for (int top : std::as_const(s.topLevel)) {
+        if (!inRange(top) || s.outline[top].parent != -1 || !listOnce(top))
+            return std::nullopt;
+    }
     for (qsizetype i = 0; i < s.outline.size(); ++i) {
         const OutlineEntry &entry = s.outline[i];
-        if ((entry.parent != -1 && !inRange(entry.parent))
-            || (entry.page != -1 && (entry.page < 0 || entry.page >= s.pageCount)))
+        if (entry.page != -1 && (entry.page < 0 || entry.page >= s.pageCount))
+            return std::nullopt;
+        if (entry.parent == -1 ? entry.level != 0
+                               : (entry.parent < 0 || entry.parent >= i
+                                  || entry.level != s.outline[entry.parent].level + 1))
+            return std::nullopt;
+        if (entry.level >= kMaxOutlineDepth)
             return std::nullopt;
         for (int child : entry.children) {
-            if (!inRange(child) || s.outline[child].parent != i)
+            if (!inRange(child) || s.outline[child].parent != i || !listOnce(child))
                 return std::nullopt;
         }
     }
-    for (int top : std::as_const(s.topLevel)) {
-        if (!inRange(top) || s.outline[top].parent != -1)
-            return std::nullopt;
-    }
+    if (listed.contains(false))
+        return std::nullopt;
     return answer;
 }
 

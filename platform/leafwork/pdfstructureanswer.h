@@ -23,6 +23,13 @@ struct StructureAnswer
     bool closing = false;    // its process ends after this answer
 };
 
+// How the check's process exits when it could not finish, besides 0 for an
+// answer: asked wrongly, out of its address space (its memory bound), or a
+// failure of its own.
+constexpr int kStructureCheckUsage = 2;
+constexpr int kStructureCheckOutOfMemory = 3;
+constexpr int kStructureCheckFailed = 4;
+
 QByteArray encodeStructureAnswer(const StructureAnswer &answer);
 
 // Nothing for bytes that are not one whole answer.

@@ -77,10 +77,11 @@ QByteArray helperPath()
     return path;
 }
 
-DocumentStructure refused(const QString &why)
+DocumentStructure refused(const QString &why,
+                          DocumentStructure::Verdict verdict = DocumentStructure::Verdict::Damaged)
 {
     DocumentStructure out;
-    out.verdict = DocumentStructure::Verdict::Damaged;
+    out.verdict = verdict;
     out.problem = why;
     return out;
 }
@@ -114,6 +115,7 @@ struct Helper
 // system has it.
 bool start(QList<QByteArray> arguments, Helper &helper)
 {
+    const QString standIn = Testing::faults().structureCheckHelper;
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         return false;
@@ -133,7 +135,7 @@ bool start(QList<QByteArray> arguments, Helper &helper)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    QByteArray program = helperPath();
+    QByteArray program = standIn.isEmpty() ? helperPath() : QFile::encodeName(standIn);
     std::vector<char *> argv{program.data()};
     for (QByteArray &a : arguments)
         argv.push_back(a.data());
@@ -154,17 +156,25 @@ bool start(QList<QByteArray> arguments, Helper &helper)
     return true;
 }
 
-// Ends the helper (when `kill`) and reaps it: how it ended, and its
-// processor time in all.
-void finish(Helper &helper, bool kill, int &status, rusage &usage)
+// Ends the helper (when `kill`, unless it has ended already) and reaps it:
+// how it ended, and its processor time in all. Whether this program ended
+// it.
+bool finish(Helper &helper, bool kill, int &status, rusage &usage)
 {
     if (helper.fd >= 0)
         close(helper.fd);
     helper.fd = -1;
-    if (kill)
+    if (kill) {
+        pid_t reaped;
+        while ((reaped = wait4(helper.pid, &status, WNOHANG, &usage)) < 0 && errno == EINTR) {
+        }
+        if (reaped == helper.pid)
+            return false;
         ::kill(helper.pid, SIGKILL);
+    }
     while (wait4(helper.pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    return kill;
 }
 
 enum class Reading { Answered, Ended, TooLong, TooLarge };
@@ -302,6 +312,7 @@ struct Outcome
     Reading reading = Reading::Ended;
     int status = 0;           // as waitpid() gives it, for a helper that ended
     bool ended = false;
+    bool killed = false;      // this program ended it (it gave no answer it could take, or none in time)
     int processorMs = -1;
 };
 
@@ -349,7 +360,7 @@ bool checkServed(const QString &fileName, Outcome &outcome)
             return true;
         }
         rusage usage{};
-        finish(helper, !outcome.answer, outcome.status, usage);
+        outcome.killed = finish(helper, !outcome.answer, outcome.status, usage);
         outcome.ended = !outcome.answer;
         outcome.processorMs =
             outcome.answer ? int(outcome.answer->processorMs) : int(processorMsOf(usage) - helper.answeredTotalMs);
@@ -371,7 +382,7 @@ bool checkAlone(const QString &fileName, int processorMs, qint64 memory, Outcome
     if (outcome.reading == Reading::Answered)
         outcome.answer = decodeStructureAnswer(bytes);
     rusage usage{};
-    finish(helper, outcome.reading != Reading::Answered, outcome.status, usage);
+    outcome.killed = finish(helper, outcome.reading != Reading::Answered, outcome.status, usage);
     // Whatever it answered, a helper that did not end well gave no answer.
     if (!WIFEXITED(outcome.status) || WEXITSTATUS(outcome.status) != 0 || (outcome.answer && outcome.answer->request != 0))
         outcome.answer.reset();
@@ -393,7 +404,8 @@ DocumentStructure checkDocumentStructure(const QString &fileName)
     const qint64 fileSize = qMax<qint64>(0, QFileInfo(fileName).size());
     Outcome outcome;
     bool ran;
-    if (faults.structureCheckProcessorMs > 0 || faults.structureCheckMemory > 0 || fileSize > kStructureCheckServedFile) {
+    if (faults.structureCheckProcessorMs > 0 || faults.structureCheckMemory > 0 || !faults.structureCheckHelper.isEmpty()
+        || fileSize > kStructureCheckServedFile) {
         const int processorMs = faults.structureCheckProcessorMs > 0 ? faults.structureCheckProcessorMs
                                                                      : kStructureCheckProcessorMs;
         const qint64 memory =
@@ -420,18 +432,38 @@ DocumentStructure checkDocumentStructure(const QString &fileName)
     if (outcome.answer)
         return std::move(outcome.answer->structure);
     // Ended past its limits, or by a fault of its own: either way its
-    // answer cannot be trusted, and the same file would end it again.
-    QString why;
+    // answer cannot be trusted, and the same file would end it again. Past
+    // its limits says nothing of the file but that it is more than this
+    // program checks (a sound file of 300,000 pages takes the check past
+    // its processor time): it is refused as such, not as damaged.
+    using Verdict = DocumentStructure::Verdict;
     if (outcome.reading == Reading::TooLong)
-        why = QStringLiteral("the structure check did not end within %1 s").arg(kStructureCheckWallMs / 1000);
-    else if (outcome.reading == Reading::TooLarge)
-        why = QStringLiteral("the structure check answered more than any document's structure");
-    else if (WIFSIGNALED(outcome.status))
-        why = QStringLiteral("the structure check was ended past its limits (signal %1, %2 ms of processor time)")
-                  .arg(WTERMSIG(outcome.status))
-                  .arg(outcome.processorMs);
-    else
-        why = QStringLiteral("the structure check gave no answer (exit status %1)").arg(WEXITSTATUS(outcome.status));
+        return refused(QStringLiteral("the structure check did not end within %1 s").arg(kStructureCheckWallMs / 1000),
+                       Verdict::PastBounds);
+    if (outcome.reading == Reading::TooLarge)
+        return refused(QStringLiteral("the structure check answered more than any document's structure"),
+                       Verdict::PastBounds);
+    if (WIFSIGNALED(outcome.status)) {
+        // Its processor time (the profiling timer, or the system's limit
+        // behind it), or the system ending it for memory: not this
+        // program, which ends a check whose answer it does not take.
+        const int signal = WTERMSIG(outcome.status);
+        const bool bound = signal == SIGPROF || signal == SIGXCPU || (signal == SIGKILL && !outcome.killed);
+        const QString how = bound            ? QStringLiteral("was ended past its limits")
+                            : outcome.killed ? QStringLiteral("gave no whole answer and was ended")
+                                             : QStringLiteral("ended by a fault of its own");
+        return refused(QStringLiteral("the structure check %1 (signal %2, %3 ms of processor time)")
+                           .arg(how)
+                           .arg(signal)
+                           .arg(outcome.processorMs),
+                       bound ? Verdict::PastBounds : Verdict::Damaged);
+    }
+    if (WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == kStructureCheckOutOfMemory)
+        return refused(QStringLiteral("the structure check ran out of its memory (%1 ms of processor time)")
+                           .arg(outcome.processorMs),
+                       Verdict::PastBounds);
+    const QString why =
+        QStringLiteral("the structure check gave no answer (exit status %1)").arg(WEXITSTATUS(outcome.status));
     return refused(why);
 }
 

@@ -39,9 +39,9 @@ namespace {
 
 // Exit codes of a check that could not finish; the program refuses the
 // file for any of them.
-constexpr int kUsage = 2;
-constexpr int kOutOfMemory = 3;
-constexpr int kFailed = 4;
+constexpr int kUsage = Leafwork::kStructureCheckUsage;
+constexpr int kOutOfMemory = Leafwork::kStructureCheckOutOfMemory;
+constexpr int kFailed = Leafwork::kStructureCheckFailed;
 
 // A serving process whose check grew it past this ends after answering, so
 // that what one large file left behind (its heap, fragmented) never counts

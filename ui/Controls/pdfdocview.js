@@ -138,6 +138,13 @@ function isLockedError(code) {
     return code === 5 || code === 6
 }
 
+// Whether the code says the file's structure could not be checked within
+// the bounds the program holds that check to (TooComplex 7): the file is
+// too large or too complex to open here, not damaged.
+function isTooComplexError(code) {
+    return code === 7
+}
+
 // Of two positions waiting, the one written last; an undated one never
 // replaces a dated one.
 function newerPosition(kept, candidate) {

@@ -291,6 +291,9 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” couldn't be added. This book is too large to open."), [fileName]))
             else if (reason === "damaged")
                 notify(root._fill(qsTr("“%1” couldn't be added: its file is damaged."), [fileName]))
+            else if (reason === "too complex")
+                notify(root._fill(qsTr("“%1” couldn't be added: it is too large or too complex to open here."),
+                                  [fileName]))
             else if (reason === "locked")
                 notify(root._fill(qsTr("“%1” couldn't be added: it is locked with a password."), [fileName]))
             else if (reason === "no pages")

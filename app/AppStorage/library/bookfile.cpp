@@ -366,10 +366,13 @@ Info readPdf(const QString &path, const QFuture<PdfFileInfo> &future)
         // It would be taken in and could never be read: refused as the
         // other damaged books are.
         qCWarning(lcBookFile).noquote() << "BookFile: the PDF can't be opened" << path
-                                        << (pdf.locked ? "(locked with a password)" : "(damaged)");
+                                        << (pdf.locked       ? "(locked with a password)"
+                                            : pdf.tooComplex ? "(too large or too complex to check)"
+                                                             : "(damaged)");
         Info refused;
-        refused.damaged = !pdf.locked;
+        refused.damaged = !pdf.locked && !pdf.tooComplex;
         refused.locked = pdf.locked;
+        refused.tooComplex = pdf.tooComplex;
         return refused;
     }
     info.title = pdf.title.simplified();

@@ -46,6 +46,11 @@ struct Info
     // format is Unknown then.
     bool damaged = false;
     bool locked = false;
+    // The file is a PDF whose structure the PDF layer could not check
+    // within its bounds (a sound file of a few hundred thousand pages, or
+    // one made to take the check past them): too large or too complex to
+    // open here, which is not damage. The format is Unknown then.
+    bool tooComplex = false;
     // The file is a comic archive that holds no page to show (a RAR of
     // other files only); the format is Unknown then.
     bool noPages = false;

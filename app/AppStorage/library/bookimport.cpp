@@ -315,11 +315,12 @@ ImportedBook finishImport(StartedImport started)
         started.synced.waitForFinished();
         QFile::remove(result.path);
         UnfinishedImports::unmark(result.path);
-        result.reason = info.tooLarge ? QStringLiteral("too large")
-                      : info.locked   ? QStringLiteral("locked")
-                      : info.damaged  ? QStringLiteral("damaged")
-                      : info.noPages  ? QStringLiteral("no pages")
-                                      : QStringLiteral("unsupported");
+        result.reason = info.tooLarge     ? QStringLiteral("too large")
+                      : info.tooComplex   ? QStringLiteral("too complex")
+                      : info.locked       ? QStringLiteral("locked")
+                      : info.damaged      ? QStringLiteral("damaged")
+                      : info.noPages      ? QStringLiteral("no pages")
+                                          : QStringLiteral("unsupported");
         return result;
     }
     QJsonObject book =

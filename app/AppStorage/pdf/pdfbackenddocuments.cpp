@@ -202,11 +202,13 @@ void PdfBackend::readFileInfoJob(JobReadFileInfo &job)
         return;
     }
     // A file the reader could never open: the import refuses it, and tells
-    // a damaged file from one locked with a password.
+    // a damaged file from one locked with a password and from one too large
+    // or too complex to open here.
     PdfFileInfo failed;
     failed.unopenable = true;
     failed.locked = loaded == PdfDocument::Error::IncorrectPassword
         || loaded == PdfDocument::Error::UnsupportedSecurityScheme;
+    failed.tooComplex = loaded == PdfDocument::Error::TooComplex;
     job.promise.reportResult(failed);
     job.promise.reportFinished();
 }

@@ -26,9 +26,11 @@ struct PdfFileInfo
     QString author;
     QImage cover;
     // The file could not be opened, and then nothing else is known: it is
-    // damaged or no PDF at all, or (locked) it needs a password.
+    // damaged or no PDF at all, or (locked) it needs a password, or
+    // (tooComplex) the check of its structure ran past its bounds.
     bool unopenable = false;
     bool locked = false;
+    bool tooComplex = false;
 };
 
 // The PDF values that cross from the worker thread to the GUI thread and to

@@ -187,6 +187,10 @@ private Q_SLOTS:
     void checkProcessGoneWhileIdle();
     void checkPastItsBound_data();
     void checkPastItsBound();
+    void answerThatIsNoTree_data();
+    void answerThatIsNoTree();
+    void checkEndedByAFaultOfItsOwn_data();
+    void checkEndedByAFaultOfItsOwn();
     void plainText_data();
     void plainText();
     void searchText_data();
@@ -929,10 +933,12 @@ void TestLeafwork::checkPastItsBound()
     Leafwork::Testing::resetStructureChecks();
     PdfDocument doc;
     QSignalSpy statuses(&doc, &PdfDocument::statusChanged);
-    QCOMPARE(doc.load(file), Error::InvalidFileFormat);
+    QCOMPARE(doc.load(file), Error::TooComplex);
     QCOMPARE(doc.status(), Status::Error);
     QCOMPARE(doc.pageCount(), 0);
-    // Refused as damaged, after one check: not run again.
+    // Refused as too large or too complex to open here (no damage is
+    // needed to take the check past its bounds), after one check: not run
+    // again.
     QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
     const Leafwork::Testing::StructureCheckRun run = Leafwork::Testing::lastStructureCheck();
     QVERIFY(!run.answered);
@@ -943,13 +949,86 @@ void TestLeafwork::checkPastItsBound()
     // As the system counts it, up to a tick of its clock past the bound.
     QVERIFY2(run.processorMs <= bound + 100, qPrintable(QString::number(run.processorMs)));
     // The document can be asked again, and it is checked again then, once.
-    QCOMPARE(doc.load(file), Error::InvalidFileFormat);
+    QCOMPARE(doc.load(file), Error::TooComplex);
     QCOMPARE(Leafwork::Testing::structureChecks(), quint64(2));
     // The check that ended leaves none behind it that cannot answer.
     Leafwork::Testing::setFaults({});
     PdfDocument sound;
     QCOMPARE(sound.load(dataFile("three_level_outline.pdf")), Error::None);
     QVERIFY(Leafwork::Testing::lastStructureCheck().answered);
+}
+
+void TestLeafwork::answerThatIsNoTree_data()
+{
+    QTest::addColumn<QString>("outline");  // what the stand-in answers (standinpdfcheck.cpp)
+    QTest::addColumn<int>("rows");         // -1: the answer is no answer, and the file refused
+    QTest::newRow("a chain, each entry listed once") << "once 12" << 12;
+    // Built once for each listing, this made 2^12 - 1 rows; 22 entries made
+    // four million nodes and 777 MB in the program.
+    QTest::newRow("each entry listed twice as its parent's child") << "twice 12" << -1;
+    QTest::newRow("the first entry listed twice at the top") << "top twice 12" << -1;
+    QTest::newRow("each entry before its parent") << "reversed 12" << -1;
+    QTest::newRow("two entries each the other's parent, beside the chain") << "loop 4" << -1;
+    QTest::newRow("an entry its parent does not list") << "unlisted 5" << -1;
+    QTest::newRow("nested deeper than the check reads") << "once 300" << -1;
+}
+
+// The check's answer is decoded as a tree whatever its process writes: the
+// program builds one node for each listing of an entry, so an answer whose
+// entries are not each listed once, after their parents, is no answer (the
+// check that writes answers cannot write such a one; this is the layer that
+// holds should it ever be wrong).
+void TestLeafwork::answerThatIsNoTree()
+{
+    QFETCH(QString, outline);
+    QFETCH(int, rows);
+    qputenv("PAPERLOOM_STANDIN_OUTLINE", outline.toUtf8());
+    Leafwork::Testing::Faults faults;
+    faults.structureCheckHelper = QStringLiteral(PAPERLOOM_STANDIN_PDFCHECK);
+    Leafwork::Testing::setFaults(faults);
+    Leafwork::Testing::resetStructureChecks();
+    PdfDocument doc;
+    const Error loaded = doc.load(dataFile("basicapi.pdf"));
+    Leafwork::Testing::setFaults({});
+    qunsetenv("PAPERLOOM_STANDIN_OUTLINE");
+    QCOMPARE(Leafwork::Testing::structureChecks(), quint64(1));
+    if (rows < 0) {
+        QCOMPARE(loaded, Error::InvalidFileFormat);
+        QVERIFY(!Leafwork::Testing::lastStructureCheck().answered);
+        QCOMPARE(doc.pageCount(), 0);
+        return;
+    }
+    QCOMPARE(loaded, Error::None);
+    QVERIFY(Leafwork::Testing::lastStructureCheck().answered);
+    PdfBookmarkModel model;
+    model.setDocument(&doc);
+    const QStringList found = outlineRows(model);
+    QCOMPARE(found.size(), rows);
+    QCOMPARE(found.last(), u"%1 0 Level %1"_qs.arg(rows - 1));
+}
+
+void TestLeafwork::checkEndedByAFaultOfItsOwn_data()
+{
+    QTest::addColumn<QString>("outline");  // what the stand-in does (standinpdfcheck.cpp)
+    QTest::newRow("ended by a segmentation fault") << "crash 0";
+    QTest::newRow("exited as a check that failed") << "fail 0";
+}
+
+// A check that ends by a fault of its own, within its bounds, refuses the
+// file as damaged: only its bounds make a file too large or too complex.
+void TestLeafwork::checkEndedByAFaultOfItsOwn()
+{
+    QFETCH(QString, outline);
+    qputenv("PAPERLOOM_STANDIN_OUTLINE", outline.toUtf8());
+    Leafwork::Testing::Faults faults;
+    faults.structureCheckHelper = QStringLiteral(PAPERLOOM_STANDIN_PDFCHECK);
+    Leafwork::Testing::setFaults(faults);
+    PdfDocument doc;
+    const Error loaded = doc.load(dataFile("basicapi.pdf"));
+    Leafwork::Testing::setFaults({});
+    qunsetenv("PAPERLOOM_STANDIN_OUTLINE");
+    QCOMPARE(loaded, Error::InvalidFileFormat);
+    QVERIFY(!Leafwork::Testing::lastStructureCheck().answered);
 }
 
 void TestLeafwork::damagedCrossReferences_data()

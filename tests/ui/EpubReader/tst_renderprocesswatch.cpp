@@ -17,13 +17,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <pthread.h>
+#include <time.h>
 #include <sys/types.h>
 
 class TestRenderProcessWatch : public QObject
@@ -118,6 +121,67 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The engine's display compositor thread drawing a frame now and then, as
+// it does when frames are paced (a frame drawn, then nothing until the
+// next is due): a thread under its name that keeps a processor busy for a
+// few milliseconds each time it is asked, and rests in between. What the
+// program takes on meanwhile (the tiles its workers raster, on other
+// threads) comes while it rests.
+class PacedCompositor
+{
+public:
+    PacedCompositor()
+        : m_thread([this] {
+              pthread_setname_np(pthread_self(), "VizCompositorTh");
+              std::unique_lock lock(m_mutex);
+              for (;;) {
+                  m_changed.wait(lock, [this] { return m_stop || m_asked > m_drawn; });
+                  if (m_stop)
+                      return;
+                  lock.unlock();
+                  // Its own processor time, however long a busy machine
+                  // keeps it waiting for a processor.
+                  const clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+                  timespec start{};
+                  clock_gettime(clock, &start);
+                  for (timespec now = start;
+                       (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < 5000000;) {
+                      clock_gettime(clock, &now);
+                  }
+                  lock.lock();
+                  ++m_drawn;
+                  m_changed.notify_all();
+              }
+          })
+    {
+    }
+    ~PacedCompositor()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    // Draws one frame, and returns once it is drawn.
+    void drawFrame()
+    {
+        std::unique_lock lock(m_mutex);
+        const int frame = ++m_asked;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_drawn >= frame; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_asked = 0;
+    int m_drawn = 0;
+    bool m_stop = false;
     std::thread m_thread;
 };
 
@@ -391,11 +455,18 @@ void TestRenderProcessWatch::thisProgramsGrowthChargedToItsPage()
 // photograph, loading beside a book of a thousand boxes drawn apart, was
 // ended "past its bound for memory (461 MiB, 290 MiB of them taken on by
 // this program)" while the other was never ended), nor a page's whose
-// frame it handed over just before it began on the other's.
+// frame it handed over just before it began on the other's. What the
+// program took on between two frames goes with the next, whether or not
+// the compositor's thread ran as the watch looked: where it draws its
+// frames in short bursts (or a busy machine gives it a processor only now
+// and then), growth seen while it rested went to the plain page loading,
+// and the other was never ended.
 void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn_data()
 {
     QTest::addColumn<QString>("row");
     QTest::newRow("a plain page loading beside one whose frames the compositor draws") << QStringLiteral("beside");
+    QTest::newRow("a plain page loading beside one whose frames the compositor draws now and then")
+        << QStringLiteral("paced");
     QTest::newRow("a plain page whose frame was handed over before the other's was drawn")
         << QStringLiteral("before");
 }
@@ -409,7 +480,12 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
     WatchedPage heavy;
     QVERIFY(heavy.start(false));
     heavy.rest();
-    BusyCompositor compositor;
+    std::unique_ptr<BusyCompositor> busy;
+    std::unique_ptr<PacedCompositor> paced;
+    if (row == QLatin1String("paced"))
+        paced = std::make_unique<PacedCompositor>();
+    else
+        busy = std::make_unique<BusyCompositor>();
     // The plain page loads a chapter (a large photograph) throughout.
     WatchedPage plain;
     QVERIFY(plain.start(true));
@@ -420,8 +496,14 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
         growth.grow(256);
         heavy.framePresented();
     }
-    growth.grow(past, [&] { heavy.framePresented(); });
-    QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, QStringLiteral("memory"), 10000);
+    growth.grow(past, [&] {
+        if (paced)
+            paced->drawFrame();
+        heavy.framePresented();
+    });
+    // Charged as the frames were handed over: the heavy page is past its
+    // bound by now, and ended at its next look, however late that comes.
+    QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, QStringLiteral("memory"), 30000);
     QTest::qWait(1000);
     QCOMPARE(plain.endedFor, QString());
     QCOMPARE(plain.child.state(), QProcess::Running);

@@ -240,6 +240,8 @@ Item {
                 // nothing to the reader, and a title alone reads like one.
                 text: Doc.isLockedError(loading.openError)
                       ? qsTr("“%1” can't be opened: it is locked with a password.").arg(loading.title)
+                      : Doc.isTooComplexError(loading.openError)
+                      ? qsTr("“%1” can't be opened: it is too large or too complex to open here.").arg(loading.title)
                       : qsTr("“%1” can't be opened: its file is damaged or isn't a PDF.").arg(loading.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -208,11 +208,12 @@ qint64 ownResidentPages()
 // the page's whose frame it is: so what this program took on and what the
 // compositor spent since it last handed a frame over are charged to the
 // pages whose frames it hands over next (their views tell it as each frame
-// comes in). While it draws a frame it has not handed over yet, what it
-// takes on is held, and charged with that frame; held for long (a frame
-// that never ends) or past a page's bound, it is shared as where no page
-// tells its frames. There, and for growth while the compositor rests, the
-// growth goes to the pages in play when it grew (a chapter loading, a page
+// comes in). Once a page on the screen tells its frames, what is taken on
+// between two hand-overs is held, and charged with the frames handed over
+// next, however the watch's looks fell between them; held for long (a
+// frame that never ends) or past a page's bound, it is shared as where no
+// page tells its frames. There, the growth goes to the pages in play when
+// it grew (a chapter loading, a page
 // just begun, moved or shown, one that is not settled or that the
 // compositor is busy drawing), shared among them by what their renderers
 // did meanwhile; growth while no page is in play (the statistics reading
@@ -385,9 +386,15 @@ private:
         bool told = false;
         for (const Page &page : std::as_const(m_pages))
             told = told || (page.visible && page.framesTold);
-        if (told && (drawn > 0 || m_heldSinceMs >= 0)) {
-            // The compositor at work on a frame it has not handed over yet:
-            // what it takes on meanwhile goes with that frame.
+        if (told) {
+            // Frames are told: what this program takes on and what the
+            // compositor spends from one hand-over to the next go with the
+            // frames handed over next, whichever look of the watch's saw
+            // them. Whether the compositor's thread happened to run between
+            // two looks is no sign of what it is drawing: on a busy machine
+            // it often does not, and growth seen in such a gap went to the
+            // pages in play instead (a plain page loading beside one whose
+            // frames the compositor drew was charged the other's boxes).
             if (m_heldSinceMs < 0)
                 m_heldSinceMs = now;
             m_heldNs += drawn;
@@ -397,8 +404,11 @@ private:
             qCDebug(lcRenderWatchFrames).noquote()
                 << "no frame handed over for" << now - m_heldSinceMs << "ms," << m_heldPages * pageSize() / (1 << 20)
                 << "MiB taken on meanwhile: shared by what the pages did";
+            // Drawing, as over one look, by what the compositor spent in
+            // the while it was held.
+            const qint64 heldFor = qMax<qint64>(1, now - m_heldSinceMs);
             shareAmongShown(m_heldNs);
-            shareByPlay(m_heldPages, true);
+            shareByPlay(m_heldPages, m_heldNs * 100 > DrawingPercent * heldFor * 1000000);
             m_heldPages = m_heldNs = 0;
             m_heldSinceMs = -1;
             return;

@@ -7,6 +7,8 @@
 #include "fulldisk.h"
 #include "storesql.h"
 
+#include <pdfstructureprocess.h>
+
 #include "../../../Core/utils/archivetesthelpers.h"
 
 #include <QtCore/QBuffer>
@@ -87,6 +89,77 @@ QStringList names(const QJsonArray &array, const QString &key)
     return result;
 }
 
+// A sound PDF of `pages` pages of 612 x 792 points, written as it is made
+// (the largest is some 90 MB): its page tree a root over nodes of a
+// thousand pages each, and, `withContents`, a line of text drawn on each
+// page. Whether it was written whole.
+bool writeManyPagesPdf(const QString &path, int pages, bool withContents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    constexpr int perNode = 1000;
+    const int nodes = (pages + perNode - 1) / perNode;
+    const int firstNode = 3;
+    const int firstPage = firstNode + nodes;
+    const int objectsPerPage = withContents ? 2 : 1;
+    const int objects = firstPage - 1 + pages * objectsPerPage;
+    QList<qint64> offsets;
+    offsets.reserve(objects);
+    qint64 at = 0;
+    QByteArray chunk;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && file.write(chunk) == chunk.size();
+        chunk.clear();
+    };
+    const auto object = [&](const QByteArray &body) {
+        offsets.append(at + chunk.size());
+        chunk += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+        if (chunk.size() > (1 << 20)) {
+            at += chunk.size();
+            flush();
+        }
+    };
+    chunk = "%PDF-1.4\n";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int n = 0; n < nodes; ++n)
+        kids += QByteArray::number(firstNode + n) + " 0 R ";
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    for (int n = 0; n < nodes; ++n) {
+        const int count = qMin(perNode, pages - n * perNode);
+        kids.clear();
+        for (int k = 0; k < count; ++k)
+            kids += QByteArray::number(firstPage + (n * perNode + k) * objectsPerPage) + " 0 R ";
+        object("<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    }
+    for (int page = 0; page < pages; ++page) {
+        const QByteArray number = QByteArray::number(firstPage + page * objectsPerPage);
+        QByteArray body = "<< /Type /Page /Parent " + QByteArray::number(firstNode + page / perNode)
+                          + " 0 R /MediaBox [0 0 612 792]";
+        if (withContents)
+            body += " /Contents " + QByteArray::number(firstPage + page * objectsPerPage + 1) + " 0 R";
+        object(body + " >>");
+        if (withContents) {
+            const QByteArray text = "BT /F1 12 Tf 72 720 Td (Page " + QByteArray::number(page + 1)
+                                    + " of a very long and perfectly sound document) Tj ET";
+            object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        }
+    }
+    const qint64 xref = at + chunk.size();
+    chunk += "xref\n0 " + QByteArray::number(objects + 1) + "\n0000000000 65535 f \n";
+    for (qint64 offset : std::as_const(offsets)) {
+        chunk += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        if (chunk.size() > (1 << 20))
+            flush();
+    }
+    chunk += "trailer\n<< /Size " + QByteArray::number(objects + 1) + " /Root 1 0 R >>\nstartxref\n"
+             + QByteArray::number(xref) + "\n%%EOF\n";
+    flush();
+    return written && offsets.size() == objects;
+}
+
 } // namespace
 
 class tst_BookImport : public QObject
@@ -114,6 +187,8 @@ private Q_SLOTS:
     void importComicWithoutPages();
     void importUnopenablePdf_data();
     void importUnopenablePdf();
+    void importPdfPastTheBoundsOfItsCheck_data();
+    void importPdfPastTheBoundsOfItsCheck();
     void importCopyFails();
     void importSameNameTwice();
     void importSamples_data();
@@ -541,6 +616,57 @@ void tst_BookImport::importUnopenablePdf()
     QCOMPARE(imported.fileName, QFileInfo(file).fileName());
     QVERIFY(imported.book.isEmpty());
     QCOMPARE(addedFiles(21), QStringList());
+}
+
+// A sound PDF too large for its structure to be checked within the bounds
+// the program holds that check to (its processor time and memory) is
+// refused for that, not as damaged: the user is told it is too large or
+// too complex to open here. A file of this size is checked by a helper that
+// stays, a larger one by a helper of its own; both are held to the
+// program's own bounds here. A tenth as many pages is checked well within
+// them, and added.
+void tst_BookImport::importPdfPastTheBoundsOfItsCheck_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("withContents");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("30,000 pages") << 30000 << false << QString();
+    QTest::newRow("300,000 pages, 33 MB") << 300000 << false << "too complex";
+    QTest::newRow("300,000 pages drawn on, 87 MB") << 300000 << true << "too complex";
+}
+
+void tst_BookImport::importPdfPastTheBoundsOfItsCheck()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, withContents);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Atlas.pdf"));
+    QVERIFY(writeManyPagesPdf(file, pages, withContents));
+    // The file drawn on is one for a helper of its own.
+    QCOMPARE(QFileInfo(file).size() > Leafwork::kStructureCheckServedFile, withContents);
+    // However slowly a busy machine runs the check: the bound is its
+    // processor time, not the import's wait.
+    const auto restore = qScopeGuard([timeout = BookFile::pdfInfoTimeoutMs()] {
+        BookFile::setPdfInfoTimeoutMs(timeout);
+    });
+    BookFile::setPdfInfoTimeoutMs(120000);
+    if (!reason.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^BookFile: the PDF can't be opened .*/Atlas.pdf "
+                                                "\\(too large or too complex to check\\)$"));
+    }
+    const ImportedBook imported = BookImport::importBook(22, QUrl::fromLocalFile(file));
+    QCOMPARE(imported.reason, reason);
+    QCOMPARE(imported.fileName, QStringLiteral("Atlas.pdf"));
+    if (reason.isEmpty()) {
+        QCOMPARE(imported.book["format"].toString(), QStringLiteral("pdf"));
+        QCOMPARE(addedFiles(22).size(), 2);  // the copy and its cover
+        return;
+    }
+    QVERIFY(imported.book.isEmpty());
+    QCOMPARE(addedFiles(22), QStringList());
 }
 
 void tst_BookImport::importCopyFails()

@@ -492,7 +492,9 @@ void TestPdfMemory::hostileFile_data()
 {
     QTest::addColumn<std::function<QByteArray()>>("make");
     // "refused": the import gets no details and the reader an error (the
-    // file is damaged); "ready <pages>": the document reads.
+    // file is damaged); "past bounds": the same, the check having run past
+    // the bounds it is held to (too large or too complex to open here);
+    // "ready <pages>": the document reads.
     QTest::addColumn<QString>("outcome");
     // Why the PDF layer refused it, as it logs it: the bound the row is for.
     QTest::addColumn<QString>("reason");
@@ -575,10 +577,11 @@ void TestPdfMemory::hostileFile_data()
     // whose object stream, its /Type misspelt, qpdf reads all the same and
     // builds millions of objects from (an array that never closes, of names
     // one byte long), and every other form the findings hold. Whatever
-    // their answer, it costs the program nothing much.
+    // their answer, it costs the program nothing much. The first takes the
+    // check past its memory.
     QTest::newRow("967 bytes, an object stream deflated twice over, its /Type misspelt")
         << Make([] { return fileBytes(QStringLiteral(PAPERLOOM_TEST_DATA_DIR "/hostile/objstm-deflated-twice-typo.pdf")); })
-        << "refused" << "";
+        << "past bounds" << "the structure check ran out of its memory";
     const QFileInfoList findings =
         QDir(QStringLiteral(PAPERLOOM_PDF_FINDINGS_DIR)).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo &finding : findings) {
@@ -675,19 +678,21 @@ void TestPdfMemory::hostileFile()
             QVERIFY2(c.value(3).toInt() <= CheckProcessorBoundMs, c.join(' ').constData());
     }
     const QStringList refusedAnswers{"imported damaged", "opened error 4"};
+    const QStringList pastBoundsAnswers{"imported too complex", "opened error 4"};
     if (outcome != QLatin1String("either"))
         QVERIFY(detected);
     if (outcome == QLatin1String("either")) {
         if (!detected)
             QCOMPARE(answers, (QStringList{"imported unsupported", "opened error 4"}));
-        else if (answers != refusedAnswers) {
+        else if (answers != refusedAnswers && answers != pastBoundsAnswers) {
             QCOMPARE(answers.value(0), QStringLiteral("imported with a cover"));
             QVERIFY2(answers.value(1).startsWith(QLatin1String("opened ready ")), qPrintable(answers.join(';')));
         }
         return;
     }
-    const QStringList expected =
-        outcome == QLatin1String("refused") ? refusedAnswers : QStringList{"imported with a cover", "opened " + outcome};
+    const QStringList expected = outcome == QLatin1String("refused")       ? refusedAnswers
+                                 : outcome == QLatin1String("past bounds") ? pastBoundsAnswers
+                                                                           : QStringList{"imported with a cover", "opened " + outcome};
     QCOMPARE(answers, expected);
     if (!reason.isEmpty())
         QVERIFY2(run.out.contains(reason.toUtf8()), run.out.constData());

@@ -1,10 +1,13 @@
 // What the PDF reader view's QML tests need beside the shared host and the
 // document service's starter: the program's DataStore on a real encrypted
 // database in a temporary folder, started as soon as the application exists,
-// and the files that the view's kept pictures were written to (module
-// PdfDocViewTest, singleton KeptFiles).
+// the files that the view's kept pictures were written to (module
+// PdfDocViewTest, singleton KeptFiles), and the error every load of a
+// document ends in (singleton PdfFaults).
 
 #include "testdatabase.h"
+
+#include <leafworktesting.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -31,11 +34,30 @@ public:
     Q_INVOKABLE bool exists(const QString &url) const { return QFileInfo(QUrl(url).toLocalFile()).isFile(); }
 };
 
+// Makes every load of a document end in the PDF layer's error `code` (0:
+// loads as they are).
+class PdfFaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void setLoadError(int code) const
+    {
+        Leafwork::Testing::Faults faults = Leafwork::Testing::faults();
+        faults.loadError = code;
+        Leafwork::Testing::setFaults(faults);
+    }
+};
+
 void startDatabase()
 {
     startTestDatabase();
     qmlRegisterSingletonType<KeptFiles>("PdfDocViewTest", 1, 0, "KeptFiles",
                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new KeptFiles; });
+    qmlRegisterSingletonType<PdfFaults>("PdfDocViewTest", 1, 0, "PdfFaults",
+                                        [](QQmlEngine *, QJSEngine *) -> QObject * { return new PdfFaults; });
 }
 Q_COREAPP_STARTUP_FUNCTION(startDatabase)
 

@@ -444,6 +444,9 @@ TestCase {
               text: "“Huge.epub” couldn't be added. This book is too large to open." },
             { tag: "damaged PDF", source: "uploadQueue", signal: "notAdded", args: ["truncated.pdf", "damaged"],
               text: "“truncated.pdf” couldn't be added: its file is damaged." },
+            { tag: "PDF past the bounds of its check", source: "uploadQueue", signal: "notAdded",
+              args: ["Atlas.pdf", "too complex"],
+              text: "“Atlas.pdf” couldn't be added: it is too large or too complex to open here." },
             { tag: "PDF locked with a password", source: "uploadQueue", signal: "notAdded",
               args: ["locked.pdf", "locked"], text: "“locked.pdf” couldn't be added: it is locked with a password." },
             // A comic with nothing to show is one still: never told it is

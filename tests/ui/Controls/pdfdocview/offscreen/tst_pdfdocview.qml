@@ -109,6 +109,10 @@ TestCase {
         DataStore.settings.pdfSettings = {}
     }
 
+    function cleanup() {
+        PdfFaults.setLoadError(0)
+    }
+
     // --- Document and rows ---------------------------------------------------
 
     function test_rowModels_data() {
@@ -235,13 +239,24 @@ TestCase {
         return [
             { tag: "truncated", url: truncatedUrl, text: damaged },
             { tag: "not a pdf", url: notPdfUrl, text: damaged },
-            { tag: "password", url: lockedUrl, text: "“A <b>Book</b>” can't be opened: it is locked with a password." }
+            { tag: "password", url: lockedUrl, text: "“A <b>Book</b>” can't be opened: it is locked with a password." },
+            // The PDF layer's own code for a file whose structure check ran
+            // past its bounds.
+            { tag: "past the bounds of its check", url: "", loadError: 7,
+              text: "“A <b>Book</b>” can't be opened: it is too large or too complex to open here." }
         ]
     }
     function test_badFileEndsInErrorDialog(data) {
-        const view = makeView(data.url)
+        let url = data.url
+        if (data.loadError) {
+            // A file of its own, which no document open holds.
+            url = TestPdf.write(TestPdf.temporaryPath("load-error-" + data.loadError + ".pdf"), [Qt.size(612, 792)])
+            PdfFaults.setLoadError(data.loadError)
+        }
+        const view = makeView(url)
         const dismissed = spy(view, "failureDismissed")
         tryVerify(() => view.privateState._status === PdfStore.Error, 10000, "status Error")
+        PdfFaults.setLoadError(0)
         tryVerify(() => view.errorDialog.opened, 2000)
         compare(view.errorDialog.title, "Error")
         const text = findChild(view.errorDialog.contentItem, "pdfErrorText")
