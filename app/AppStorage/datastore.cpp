@@ -202,6 +202,33 @@ QString DataStore::setAsideLibraryNotice() const
         .arg(kept.fileName(), kept.absolutePath());
 }
 
+QString DataStore::notKeptNotice(const QString &what, const QString &why)
+{
+    QString change;
+    if (what == QLatin1String("highlight"))
+        change = tr("The highlight couldn't be kept");
+    else if (what == QLatin1String("highlight change"))
+        change = tr("The change to the highlight couldn't be kept");
+    else if (what == QLatin1String("highlight removal"))
+        change = tr("The highlight couldn't be removed");
+    else if (what == QLatin1String("bookmark"))
+        change = tr("The bookmark couldn't be kept");
+    else if (what == QLatin1String("reader settings"))
+        change = tr("The reader setting couldn't be kept");
+    else if (what == QLatin1String("account"))
+        change = tr("The sign-in couldn't be kept on this computer");
+    else
+        change = tr("The setting couldn't be kept");
+    QString reason;
+    if (why == QLatin1String("full"))
+        reason = tr("the disk is full");
+    else if (why == QLatin1String("unwritable"))
+        reason = tr("the library folder cannot be written");
+    else
+        reason = tr("the library could not be written");
+    return tr("%1: %2.").arg(change, reason);
+}
+
 void DataStore::setAsideLibraryTold()
 {
     if (m_setAsideLibrary.isEmpty())
@@ -222,6 +249,11 @@ void DataStore::connectDatabaseThread()
     connect(t, &DataBaseThread::error, this, [this](const QString &errorName) {
         qCWarning(lcDataStore).noquote() << "Error from DB storage:" << errorName;
         emit error(errorName);
+    });
+    connect(t, &DataBaseThread::changeNotKept, this, [this](const QString &what, const QString &why) {
+        const QString notice = notKeptNotice(what, why);
+        qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
+        emit changeNotKept(what, notice);
     });
     connect(t, &DataBaseThread::librarySetAside, this, [this](const QString &keptFile) {
         qCWarning(lcDataStore).noquote() << "The library could not be opened with its key; it was kept as" << keptFile;

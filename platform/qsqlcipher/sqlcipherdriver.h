@@ -52,4 +52,9 @@ bool isReadOnly(const QSqlDatabase &db);
 // keep the transaction, and whatever runs next would then nest in it and
 // never reach the disk.
 bool inTransaction(const QSqlDatabase &db);
+// Lets what runs on the connection from now on run for `milliseconds` at
+// most: past that, the statement running ends with SQLITE_INTERRUPT. A
+// negative value lifts the bound. Only statements that SQLite steps through
+// are bounded (the checks of a whole file are).
+void boundStatements(const QSqlDatabase &db, int milliseconds);
 }

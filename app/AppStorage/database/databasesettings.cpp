@@ -77,8 +77,10 @@ void DataBase::saveGlobalSettings(const QHash<QString, QVariant> &settings)
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:key, :value);").arg(Settings, Key, Metadata));
     query.bindValue(QStringLiteral(":key"), GlobalSettingsKey);
     query.bindValue(QStringLiteral(":value"), compactJson(object));
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not store global settings: " << query.lastError().text();
+        notKept(QStringLiteral("settings"), query.lastError());
+    }
 }
 
 void DataBase::requestUserMetadata(const QString &token)
@@ -133,8 +135,10 @@ void DataBase::storeUserMetadata(int userId, const QString &token, const QJsonOb
     query.bindValue(QStringLiteral(":userId"), userId);
     query.bindValue(QStringLiteral(":token"), token);
     query.bindValue(QStringLiteral(":metadata"), compactJson(metadata));
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in storing user metadata: " << query.lastError().text();
+        notKept(QStringLiteral("account"), query.lastError());
+    }
 }
 
 void DataBase::requestReaderSettings(int userId)
@@ -181,8 +185,14 @@ void DataBase::storeReaderSettings(const Utils::ReaderType &readerType, int user
     query.bindValue(QStringLiteral(":userId"), userId);
     query.bindValue(QStringLiteral(":readerType"), int(readerType));
     query.bindValue(QStringLiteral(":metadata"), QString::fromUtf8(compactJson(settings)));
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in storing reader settings: " << query.lastError().text();
+        const QSqlError failure = query.lastError();
+        query.finish();
+        notKept(QStringLiteral("reader settings"), failure);
+        // What the reader shows goes back to what is kept.
+        requestReaderSettings(userId);
+    }
 }
 
 void DataBase::adoptGuestData(int userId)
