@@ -1,5 +1,7 @@
 #include "datastore.h"
 
+#include <QtCore/QScopedValueRollback>
+
 #include "bookimport.h"
 #include "databasebackend.h"
 #include "keptpictures.h"
@@ -251,6 +253,9 @@ void DataStore::connectDatabaseThread()
         emit error(errorName);
     });
     connect(t, &DataBaseThread::changeNotKept, this, [this](const QString &what, const QString &why) {
+        // The database reads reader settings refused again right after.
+        if (what == QLatin1String("reader settings"))
+            ++m_readerSettingsTakenBack;
         const QString notice = notKeptNotice(what, why);
         qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
         emit changeNotKept(what, notice);
@@ -354,6 +359,13 @@ void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const 
         qCWarning(lcDataStore).noquote() << "Settings missing ";
         return;
     }
+    // Read again after a write was refused, the answer is what the database
+    // keeps: it is not written back (it would be refused again, and said
+    // twice). Every other answer is written under the settings' user.
+    const bool takenBack = m_readerSettingsTakenBack > 0;
+    if (takenBack)
+        --m_readerSettingsTakenBack;
+    const QScopedValueRollback applying(m_applyingKeptReaderSettings, takenBack);
     m_settings->setPdfSettings(pdf);
     m_settings->setEpubReflowableSettings(epubReflowable);
     m_settings->setEpubFixedLayoutSettings(epubFixedLayout);
@@ -362,6 +374,8 @@ void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const 
 
 void DataStore::storeReaderSettings(Utils::ReaderType readerType, int userId, QJsonObject settings)
 {
+    if (m_applyingKeptReaderSettings)
+        return;
     m_thread->storeReaderSettings(readerType, userId, settings);
 }
 

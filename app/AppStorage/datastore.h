@@ -272,6 +272,10 @@ private:
     QThreadPool importPool;
     QThreadPool editPool;
     bool m_ready = false;
+    // Reader settings read again after a refused write, still to come; and
+    // true while one of them is applied.
+    int m_readerSettingsTakenBack = 0;
+    bool m_applyingKeptReaderSettings = false;
     bool m_accountUsed = true;
     bool m_closing = false;
     QString m_setAsideLibrary;

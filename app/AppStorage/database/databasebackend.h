@@ -369,6 +369,7 @@ private:
 
     // Says that the change `what` was not kept, from the failure of its write.
     void notKept(const QString &what, const QSqlError &failure);
+    QString storedToken();
 
     std::optional<QByteArray> keyBytes(bool createNewKey);
     void dropConnection(bool close);

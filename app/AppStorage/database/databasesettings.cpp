@@ -66,6 +66,21 @@ void DataBase::loadSettings()
     emit settingsReady(settings);
 }
 
+namespace {
+const QString KeyTokenName = QStringLiteral("token");
+}
+
+// The sign-in token the kept global settings hold; empty without one.
+QString DataBase::storedToken()
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id;").arg(Metadata, Settings, Key));
+    query.bindValue(QStringLiteral(":id"), GlobalSettingsKey);
+    if (!query.exec() || !query.next())
+        return {};
+    return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object().value(KeyTokenName).toString();
+}
+
 void DataBase::saveGlobalSettings(const QHash<QString, QVariant> &settings)
 {
     if (!checkInitialised())
@@ -79,7 +94,13 @@ void DataBase::saveGlobalSettings(const QHash<QString, QVariant> &settings)
     query.bindValue(QStringLiteral(":value"), compactJson(object));
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not store global settings: " << query.lastError().text();
-        notKept(QStringLiteral("settings"), query.lastError());
+        const QSqlError failure = query.lastError();
+        query.finish();
+        // The sign-in token among them that is not the one kept is a sign-in
+        // that a restart would not know.
+        const QString token = settings.value(KeyTokenName).toString();
+        notKept(!token.isEmpty() && token != storedToken() ? QStringLiteral("account") : QStringLiteral("settings"),
+                failure);
     }
 }
 
@@ -137,7 +158,19 @@ void DataBase::storeUserMetadata(int userId, const QString &token, const QJsonOb
     query.bindValue(QStringLiteral(":metadata"), compactJson(metadata));
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in storing user metadata: " << query.lastError().text();
-        notKept(QStringLiteral("account"), query.lastError());
+        const QSqlError failure = query.lastError();
+        query.finish();
+        // An account kept here already stays signed in: only its details
+        // were not brought up to date.
+        QSqlQuery kept(m_db);
+        kept.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :userId AND %3 = :token COLLATE NOCASE;")
+                         .arg(UserMetadata, UserId, Token));
+        kept.bindValue(QStringLiteral(":userId"), userId);
+        kept.bindValue(QStringLiteral(":token"), token);
+        if (kept.exec() && kept.next())
+            qCWarning(lcDataBase).noquote() << "The account's details kept here were not brought up to date";
+        else
+            notKept(QStringLiteral("account"), failure);
     }
 }
 

@@ -19,6 +19,9 @@ namespace FullDisk {
 // `file` is set before that file opens.
 inline std::atomic<qint64> size{-1};
 inline QByteArray file;
+// True: the folder of `file` cannot be written, though the file itself can:
+// the journal SQLite makes beside it for a change cannot be created.
+inline std::atomic<bool> noJournal{false};
 
 namespace Detail {
 inline sqlite3_vfs vfs;
@@ -36,6 +39,10 @@ inline int write(sqlite3_file *handle, const void *data, int amount, sqlite3_int
 
 inline int open(sqlite3_vfs *, const char *name, sqlite3_file *handle, int flags, int *outFlags)
 {
+    if (noJournal.load() && name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && file + "-journal" == name) {
+        handle->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     const int rc = real->xOpen(real, name, handle, flags, outFlags);
     if (rc != SQLITE_OK || !name || !(flags & SQLITE_OPEN_MAIN_DB) || file != name || !handle->pMethods)
         return rc;
