@@ -1,4 +1,5 @@
 #include "fakeservice.h"
+#include "journeysteps.h"
 #include "programdriver.h"
 
 #include <QtCore/QCryptographicHash>
@@ -340,6 +341,88 @@ private slots:
         if (!killed)
             QCOMPARE(after, shown);
         checkFolder(booksRoot, after);
+    }
+
+    // A note typed on a full disk is not kept: the program says so where it
+    // was made, the highlights panel goes on listing the highlight as it is
+    // kept, without the note, and after a restart (with room again) the
+    // note is not there either.
+    void aNoteOnAFullDiskIsSaidAndNotShown()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        SmallDisk dataDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-note.log"));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+            dataDisk.unmount();
+        });
+        QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        if (QTest::currentTestFailed())
+            return;
+        const QRect bookArea(QPoint(60, 70), size - QSize(120, 150));
+        openAndWaitForPage(app, seen, window, 0, false, bookArea, 0.001, 2000);
+        JourneySteps::turnToTheExtracts(window, size);
+        JourneySteps::markTheSentenceGreen(app, seen, window, size);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The disk fills.
+        QVERIFY(dataDisk.leave(0));
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 500);
+        clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+        typeIntoField(session, QStringLiteral("Note"), JourneySteps::extractsNote);
+        clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+        movePointer(window, Points::restingPlace(size));
+        const QString said = QStringLiteral("The change to the highlight couldn't be kept: the disk is full.");
+        QDeadlineTimer deadline(20000);
+        bool told = false;
+        while (!told && !deadline.hasExpired()) {
+            for (const ShownItem &item : shownItems(session))
+                told = told || (item.role == QLatin1String("alert message") && item.name.contains(said));
+            if (!told)
+                QTest::qWait(200);
+        }
+        grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-note.png"));
+        QVERIFY2(told, "the program says that the note was not kept, and why");
+        settle(window, 1000);
+        QVERIFY2(!shownTexts(session).join(QLatin1Char('\n')).contains(JourneySteps::extractsNote),
+                 "the highlights panel lists no note that is not kept");
+
+        // Room again, and the program started anew: the highlight is there,
+        // without the note.
+        QVERIFY(QFile::remove(profile.dataHome + QStringLiteral("/filler")));
+        const QByteArray before = seen;
+        session.restart();
+        seen.prepend(before);
+        if (QTest::currentTestFailed())
+            return;
+        takeWindow(window, size);
+        openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        settle(window, 1000);
+        const QString texts = shownTexts(session).join(QLatin1Char('\n'));
+        QVERIFY2(!texts.contains(JourneySteps::extractsNote), "no note after the restart");
     }
 };
 
