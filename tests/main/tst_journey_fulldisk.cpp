@@ -5,6 +5,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -94,6 +95,54 @@ public:
 
 private:
     QString m_path;
+    QString m_error;
+};
+
+// A folder that cannot be written, though one file in it can, as a library
+// whose folder lost its write permission (which the superuser does not
+// heed): the folder bound over itself read-only, and a copy of the file,
+// kept elsewhere, bound over the file.
+class ReadOnlyFolder
+{
+public:
+    ReadOnlyFolder() = default;
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    ~ReadOnlyFolder() { release(); }
+
+    bool hold(const QString &folder, const QString &fileName, const QString &writableCopy)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return fail();
+        m_folder = folder;
+        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return fail();
+        const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + fileName);
+        if (::mount(QFile::encodeName(writableCopy).constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return fail();
+        m_file = QString::fromLocal8Bit(file);
+        return true;
+    }
+    void release()
+    {
+        if (!m_file.isEmpty())
+            ::umount2(QFile::encodeName(m_file).constData(), MNT_DETACH);
+        if (!m_folder.isEmpty())
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        m_file.clear();
+        m_folder.clear();
+    }
+    QString error() const { return m_error; }
+
+private:
+    bool fail()
+    {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QString m_folder;
+    QString m_file;
     QString m_error;
 };
 
@@ -423,6 +472,60 @@ private slots:
         settle(window, 1000);
         const QString texts = shownTexts(session).join(QLatin1Char('\n'));
         QVERIFY2(!texts.contains(JourneySteps::extractsNote), "no note after the restart");
+    }
+
+    // A library whose folder cannot be written (its file can, so SQLite
+    // cannot make the journal a change needs) is said as the program
+    // starts, at once, and left as it is.
+    void aLibraryThatCannotBeWrittenIsSaidAtTheStart()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        ReadOnlyFolder folder;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-readonly.log"));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+            folder.release();
+        });
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        stop(app);
+
+        const QString root = profile.dataHome + QStringLiteral("/Paperloom/Paperloom");
+        QTemporaryDir kept;
+        const QString copy = kept.filePath(QStringLiteral("settings.db"));
+        QVERIFY(QFile::copy(root + QStringLiteral("/settings.db"), copy));
+        const QByteArray before = sha256(copy);
+        QVERIFY2(folder.hold(root, QStringLiteral("settings.db"), copy), qPrintable(folder.error()));
+
+        seen.clear();
+        QElapsedTimer clock;
+        clock.start();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
+        const qint64 took = clock.elapsed();
+        QVERIFY2(!seen.contains("Window shown: main window"), "the shelf does not open on it");
+        QVERIFY2(seen.contains("cannot be read or written"), seen.constData());
+        // Said at once: not after the start's patience for a lock.
+        QVERIFY2(took < 25000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(app);
+        QCOMPARE(sha256(copy), before);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/settings.db-journal")));
     }
 };
 
