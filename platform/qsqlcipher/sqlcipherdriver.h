@@ -55,6 +55,7 @@ bool inTransaction(const QSqlDatabase &db);
 // Lets what runs on the connection from now on run for `milliseconds` at
 // most: past that, the statement running ends with SQLITE_INTERRUPT. A
 // negative value lifts the bound. Only statements that SQLite steps through
-// are bounded (the checks of a whole file are).
+// are bounded (quick_check is; a pragma that does its work as it is
+// prepared is not).
 void boundStatements(const QSqlDatabase &db, int milliseconds);
 }

@@ -52,6 +52,11 @@ bool isMemoryPath(const QString &path)
 // How long each of the checks of a whole file may take as the library opens;
 // a library too large to be read through in that time opens unchecked.
 constexpr int CheckMilliseconds = 5000;
+// SQLCipher's check of every page runs as its statement is prepared, which
+// no bound of statements reaches: a file larger than this gets SQLite's
+// check of its tables alone, which reads (and so verifies) every page they
+// use.
+constexpr qint64 PageCheckBytes = 512LL * 1024 * 1024;
 
 int primaryCode(const QSqlError &error)
 {
@@ -314,7 +319,10 @@ QSqlError DataBase::checkedFile()
     SqlCipher::boundStatements(m_db, CheckMilliseconds);
     {
         QSqlQuery query(m_db);
-        for (const QString &check : {QStringLiteral("PRAGMA cipher_integrity_check;"), QStringLiteral("PRAGMA quick_check;")}) {
+        QStringList checks{QStringLiteral("PRAGMA quick_check;")};
+        if (QFileInfo(databaseFilePath()).size() <= PageCheckBytes)
+            checks.prepend(QStringLiteral("PRAGMA cipher_integrity_check;"));
+        for (const QString &check : std::as_const(checks)) {
             if (query.exec(check)) {
                 while (query.next()) {
                     const QString line = query.value(0).toString();
