@@ -527,6 +527,82 @@ private slots:
         QCOMPARE(sha256(copy), before);
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/settings.db-journal")));
     }
+
+    // A library whose file was damaged while the program was away (a page
+    // overwritten, the file cut short, or emptied with its books still
+    // beside it) is said as the program starts, at once, and left as it is:
+    // no shelf opens on it, nothing is written into it.
+    void aDamagedLibraryIsSaidAtTheStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a page overwritten") << "page";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("emptied") << "empty";
+    }
+
+    void aDamagedLibraryIsSaidAtTheStart()
+    {
+        QFETCH(QString, damage);
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-damaged-%1.log").arg(damage));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+        });
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        addBooks(session, window, {m_books.filePath(bookName(0) + QStringLiteral(".pdf"))});
+        if (QTest::currentTestFailed())
+            return;
+        stop(app);
+
+        const QString file = profile.dataHome + QStringLiteral("/Paperloom/Paperloom/settings.db");
+        QFile library(file);
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QByteArray bytes = library.readAll();
+        library.close();
+        QVERIFY(bytes.size() > 8 * 4096);
+        if (damage == "page") {
+            for (int i = 0; i < 4096; ++i)
+                bytes[3 * 4096 + i] = char((i * 7919) & 0xff);
+        } else if (damage == "cut") {
+            bytes.chop(1000);
+        } else {
+            bytes.clear();
+        }
+        QVERIFY(library.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        library.write(bytes);
+        library.close();
+
+        seen.clear();
+        QElapsedTimer clock;
+        clock.start();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
+        const qint64 took = clock.elapsed();
+        QVERIFY2(!seen.contains("Window shown: main window") && !seen.contains("Window shown: sign-in window"),
+                 "no window of the library opens on it");
+        QVERIFY2(seen.contains("The library file is damaged"), seen.constData());
+        QVERIFY2(took < 25000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(app);
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QCOMPARE(library.readAll(), bytes);
+    }
 };
 
 QTEST_MAIN(JourneyFullDiskTest)
