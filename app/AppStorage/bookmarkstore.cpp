@@ -398,9 +398,32 @@ void BookmarkStore::store(int localBookId, const QJsonArray &bookmarks)
     if (!m_databaseThread || m_userId < 0)
         return;
     const int userId = m_userId;
-    m_databaseThread->call([userId, localBookId, ordered](DataBase *db) {
-        db->storeBookmarks(userId, localBookId, ordered);
+    QPointer<BookmarkStore> self(this);
+    m_databaseThread->call([self, userId, localBookId, ordered](DataBase *db) {
+        if (db->storeBookmarks(userId, localBookId, ordered))
+            return;
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, userId, localBookId] {
+                if (self)
+                    self->notStored(userId, localBookId);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+// The database did not keep the array written: what is shown goes back to
+// what it keeps, read again behind the writes queued since (changes made
+// meanwhile wait for it and are replayed onto it).
+void BookmarkStore::notStored(int userId, int localBookId)
+{
+    if (userId != m_userId || !m_databaseThread)
+        return;
+    qCWarning(lcBookmarks) << "The bookmarks of book" << localBookId << "were not kept; shown again as kept";
+    m_bookmarks.remove(localBookId);
+    if (m_loadsOpen.value(localBookId) == 0)
+        postLoad(localBookId);
+    touch();
 }
 
 void BookmarkStore::touch()

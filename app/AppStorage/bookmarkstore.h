@@ -75,6 +75,7 @@ private:
     int inPlace(int localBookId) const;
 
     void store(int localBookId, const QJsonArray &bookmarks);
+    void notStored(int userId, int localBookId);
     void touch();
     void postLoad(int localBookId);
     void keepChange(int localBookId, const Change &change);

@@ -1,5 +1,7 @@
 #include "datastore.h"
 
+#include <QtCore/QScopedValueRollback>
+
 #include "bookimport.h"
 #include "databasebackend.h"
 #include "keptpictures.h"
@@ -202,6 +204,33 @@ QString DataStore::setAsideLibraryNotice() const
         .arg(kept.fileName(), kept.absolutePath());
 }
 
+QString DataStore::notKeptNotice(const QString &what, const QString &why)
+{
+    QString change;
+    if (what == QLatin1String("highlight"))
+        change = tr("The highlight couldn't be kept");
+    else if (what == QLatin1String("highlight change"))
+        change = tr("The change to the highlight couldn't be kept");
+    else if (what == QLatin1String("highlight removal"))
+        change = tr("The highlight couldn't be removed");
+    else if (what == QLatin1String("bookmark"))
+        change = tr("The bookmark couldn't be kept");
+    else if (what == QLatin1String("reader settings"))
+        change = tr("The reader setting couldn't be kept");
+    else if (what == QLatin1String("account"))
+        change = tr("The sign-in couldn't be kept on this computer");
+    else
+        change = tr("The setting couldn't be kept");
+    QString reason;
+    if (why == QLatin1String("full"))
+        reason = tr("the disk is full");
+    else if (why == QLatin1String("unwritable"))
+        reason = tr("the library folder cannot be written");
+    else
+        reason = tr("the library could not be written");
+    return tr("%1: %2.").arg(change, reason);
+}
+
 void DataStore::setAsideLibraryTold()
 {
     if (m_setAsideLibrary.isEmpty())
@@ -222,6 +251,14 @@ void DataStore::connectDatabaseThread()
     connect(t, &DataBaseThread::error, this, [this](const QString &errorName) {
         qCWarning(lcDataStore).noquote() << "Error from DB storage:" << errorName;
         emit error(errorName);
+    });
+    connect(t, &DataBaseThread::changeNotKept, this, [this](const QString &what, const QString &why) {
+        // The database reads reader settings refused again right after.
+        if (what == QLatin1String("reader settings"))
+            ++m_readerSettingsTakenBack;
+        const QString notice = notKeptNotice(what, why);
+        qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
+        emit changeNotKept(what, notice);
     });
     connect(t, &DataBaseThread::librarySetAside, this, [this](const QString &keptFile) {
         qCWarning(lcDataStore).noquote() << "The library could not be opened with its key; it was kept as" << keptFile;
@@ -322,6 +359,13 @@ void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const 
         qCWarning(lcDataStore).noquote() << "Settings missing ";
         return;
     }
+    // Read again after a write was refused, the answer is what the database
+    // keeps: it is not written back (it would be refused again, and said
+    // twice). Every other answer is written under the settings' user.
+    const bool takenBack = m_readerSettingsTakenBack > 0;
+    if (takenBack)
+        --m_readerSettingsTakenBack;
+    const QScopedValueRollback applying(m_applyingKeptReaderSettings, takenBack);
     m_settings->setPdfSettings(pdf);
     m_settings->setEpubReflowableSettings(epubReflowable);
     m_settings->setEpubFixedLayoutSettings(epubFixedLayout);
@@ -330,6 +374,8 @@ void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const 
 
 void DataStore::storeReaderSettings(Utils::ReaderType readerType, int userId, QJsonObject settings)
 {
+    if (m_applyingKeptReaderSettings)
+        return;
     m_thread->storeReaderSettings(readerType, userId, settings);
 }
 

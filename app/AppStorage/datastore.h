@@ -88,8 +88,16 @@ public:
     using ProviderDownloadedCheck = std::function<bool(const QString &providerName)>;
     static void setProviderDownloadedCheck(ProviderDownloadedCheck check);
 
+    // The words that tell the user of a change not kept (what and why as
+    // the database names them), e.g. "The bookmark couldn't be kept: the
+    // disk is full."
+    static QString notKeptNotice(const QString &what, const QString &why);
+
 signals:
     void error(QString errorName);
+    // A change the user made was not kept by the database, and what shows
+    // it has gone back to what is kept: `notice` says so in plain words.
+    void changeNotKept(QString what, QString notice);
     void readyChanged();
     void accountUsedChanged();
     void setAsideLibraryChanged();
@@ -264,6 +272,10 @@ private:
     QThreadPool importPool;
     QThreadPool editPool;
     bool m_ready = false;
+    // Reader settings read again after a refused write, still to come; and
+    // true while one of them is applied.
+    int m_readerSettingsTakenBack = 0;
+    bool m_applyingKeptReaderSettings = false;
     bool m_accountUsed = true;
     bool m_closing = false;
     QString m_setAsideLibrary;

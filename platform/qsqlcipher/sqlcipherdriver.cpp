@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriverCreator>
@@ -615,6 +616,28 @@ bool isReadOnly(const QSqlDatabase &db)
 {
     const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
     return driver && driver->connection() && sqlite3_db_readonly(driver->connection(), "main") == 1;
+}
+
+namespace {
+int pastDeadline(void *deadline)
+{
+    return static_cast<QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
+}
+} // namespace
+
+void boundStatements(const QSqlDatabase &db, int milliseconds)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    if (!driver || !driver->connection())
+        return;
+    // One connection is bounded at a time, on the thread that opens it.
+    thread_local QDeadlineTimer deadline;
+    if (milliseconds < 0) {
+        sqlite3_progress_handler(driver->connection(), 0, nullptr, nullptr);
+        return;
+    }
+    deadline.setRemainingTime(milliseconds);
+    sqlite3_progress_handler(driver->connection(), 1000, &pastDeadline, &deadline);
 }
 
 bool inTransaction(const QSqlDatabase &db)

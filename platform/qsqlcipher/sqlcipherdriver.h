@@ -52,4 +52,10 @@ bool isReadOnly(const QSqlDatabase &db);
 // keep the transaction, and whatever runs next would then nest in it and
 // never reach the disk.
 bool inTransaction(const QSqlDatabase &db);
+// Lets what runs on the connection from now on run for `milliseconds` at
+// most: past that, the statement running ends with SQLITE_INTERRUPT. A
+// negative value lifts the bound. Only statements that SQLite steps through
+// are bounded (quick_check is; a pragma that does its work as it is
+// prepared is not).
+void boundStatements(const QSqlDatabase &db, int milliseconds);
 }

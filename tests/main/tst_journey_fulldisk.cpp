@@ -1,9 +1,11 @@
 #include "fakeservice.h"
+#include "journeysteps.h"
 #include "programdriver.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -93,6 +95,54 @@ public:
 
 private:
     QString m_path;
+    QString m_error;
+};
+
+// A folder that cannot be written, though one file in it can, as a library
+// whose folder lost its write permission (which the superuser does not
+// heed): the folder bound over itself read-only, and a copy of the file,
+// kept elsewhere, bound over the file.
+class ReadOnlyFolder
+{
+public:
+    ReadOnlyFolder() = default;
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    ~ReadOnlyFolder() { release(); }
+
+    bool hold(const QString &folder, const QString &fileName, const QString &writableCopy)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return fail();
+        m_folder = folder;
+        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return fail();
+        const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + fileName);
+        if (::mount(QFile::encodeName(writableCopy).constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return fail();
+        m_file = QString::fromLocal8Bit(file);
+        return true;
+    }
+    void release()
+    {
+        if (!m_file.isEmpty())
+            ::umount2(QFile::encodeName(m_file).constData(), MNT_DETACH);
+        if (!m_folder.isEmpty())
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        m_file.clear();
+        m_folder.clear();
+    }
+    QString error() const { return m_error; }
+
+private:
+    bool fail()
+    {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QString m_folder;
+    QString m_file;
     QString m_error;
 };
 
@@ -340,6 +390,218 @@ private slots:
         if (!killed)
             QCOMPARE(after, shown);
         checkFolder(booksRoot, after);
+    }
+
+    // A note typed on a full disk is not kept: the program says so where it
+    // was made, the highlights panel goes on listing the highlight as it is
+    // kept, without the note, and after a restart (with room again) the
+    // note is not there either.
+    void aNoteOnAFullDiskIsSaidAndNotShown()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        SmallDisk dataDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-note.log"));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+            dataDisk.unmount();
+        });
+        QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        if (QTest::currentTestFailed())
+            return;
+        const QRect bookArea(QPoint(60, 70), size - QSize(120, 150));
+        openAndWaitForPage(app, seen, window, 0, false, bookArea, 0.001, 2000);
+        JourneySteps::turnToTheExtracts(window, size);
+        JourneySteps::markTheSentenceGreen(app, seen, window, size);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The disk fills.
+        QVERIFY(dataDisk.leave(0));
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 500);
+        clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+        typeIntoField(session, QStringLiteral("Note"), JourneySteps::extractsNote);
+        clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+        movePointer(window, Points::restingPlace(size));
+        const QString said = QStringLiteral("The change to the highlight couldn't be kept: the disk is full.");
+        QDeadlineTimer deadline(20000);
+        bool told = false;
+        while (!told && !deadline.hasExpired()) {
+            for (const ShownItem &item : shownItems(session))
+                told = told || (item.role == QLatin1String("alert message") && item.name.contains(said));
+            if (!told)
+                QTest::qWait(200);
+        }
+        grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-note.png"));
+        QVERIFY2(told, "the program says that the note was not kept, and why");
+        settle(window, 1000);
+        QVERIFY2(!shownTexts(session).join(QLatin1Char('\n')).contains(JourneySteps::extractsNote),
+                 "the highlights panel lists no note that is not kept");
+
+        // Room again, and the program started anew: the highlight is there,
+        // without the note.
+        QVERIFY(QFile::remove(profile.dataHome + QStringLiteral("/filler")));
+        const QByteArray before = seen;
+        session.restart();
+        seen.prepend(before);
+        if (QTest::currentTestFailed())
+            return;
+        takeWindow(window, size);
+        openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        settle(window, 1000);
+        const QString texts = shownTexts(session).join(QLatin1Char('\n'));
+        QVERIFY2(!texts.contains(JourneySteps::extractsNote), "no note after the restart");
+    }
+
+    // A library whose folder cannot be written (its file can, so SQLite
+    // cannot make the journal a change needs) is said as the program
+    // starts, at once, and left as it is.
+    void aLibraryThatCannotBeWrittenIsSaidAtTheStart()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        ReadOnlyFolder folder;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-readonly.log"));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+            folder.release();
+        });
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        stop(app);
+
+        const QString root = profile.dataHome + QStringLiteral("/Paperloom/Paperloom");
+        QTemporaryDir kept;
+        const QString copy = kept.filePath(QStringLiteral("settings.db"));
+        QVERIFY(QFile::copy(root + QStringLiteral("/settings.db"), copy));
+        const QByteArray before = sha256(copy);
+        QVERIFY2(folder.hold(root, QStringLiteral("settings.db"), copy), qPrintable(folder.error()));
+
+        seen.clear();
+        QElapsedTimer clock;
+        clock.start();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
+        const qint64 took = clock.elapsed();
+        QVERIFY2(!seen.contains("Window shown: main window"), "the shelf does not open on it");
+        QVERIFY2(seen.contains("cannot be read or written"), seen.constData());
+        // Said at once: not after the start's patience for a lock.
+        QVERIFY2(took < 25000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(app);
+        QCOMPARE(sha256(copy), before);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/settings.db-journal")));
+    }
+
+    // A library whose file was damaged while the program was away (a page
+    // overwritten, the file cut short, or emptied with its books still
+    // beside it) is said as the program starts, at once, and left as it is:
+    // no shelf opens on it, nothing is written into it.
+    void aDamagedLibraryIsSaidAtTheStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a page overwritten") << "page";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("emptied") << "empty";
+    }
+
+    void aDamagedLibraryIsSaidAtTheStart()
+    {
+        QFETCH(QString, damage);
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        const auto stopFirst = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning)
+                stop(app);
+            seen += app.readAll();
+            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-damaged-%1.log").arg(damage));
+            if (output.open(QIODevice::WriteOnly))
+                output.write(seen);
+        });
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        addBooks(session, window, {m_books.filePath(bookName(0) + QStringLiteral(".pdf"))});
+        if (QTest::currentTestFailed())
+            return;
+        stop(app);
+
+        const QString file = profile.dataHome + QStringLiteral("/Paperloom/Paperloom/settings.db");
+        QFile library(file);
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QByteArray bytes = library.readAll();
+        library.close();
+        QVERIFY(bytes.size() > 8 * 4096);
+        if (damage == "page") {
+            for (int i = 0; i < 4096; ++i)
+                bytes[3 * 4096 + i] = char((i * 7919) & 0xff);
+        } else if (damage == "cut") {
+            bytes.chop(1000);
+        } else {
+            bytes.clear();
+        }
+        QVERIFY(library.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        library.write(bytes);
+        library.close();
+
+        seen.clear();
+        QElapsedTimer clock;
+        clock.start();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
+        const qint64 took = clock.elapsed();
+        QVERIFY2(!seen.contains("Window shown: main window") && !seen.contains("Window shown: sign-in window"),
+                 "no window of the library opens on it");
+        QVERIFY2(seen.contains("The library file is damaged"), seen.constData());
+        QVERIFY2(took < 25000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(app);
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QCOMPARE(library.readAll(), bytes);
     }
 };
 

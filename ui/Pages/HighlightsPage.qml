@@ -525,5 +525,11 @@ Item {
             if (userId === DataStore.settings.userId)
                 root.colors = root._list(colors)
         }
+        // A change of a highlight on this computer that the library did not
+        // keep: the cards go back to what it keeps (the window says why).
+        function onChangeNotKept(what, notice) {
+            if (what === "highlight change" || what === "highlight removal")
+                root.refresh()
+        }
     }
 }

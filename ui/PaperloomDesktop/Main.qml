@@ -99,6 +99,35 @@ QtObject {
         DataStore.setAsideLibraryTold()
         loginWizardLoader.item.notice = text
     }
+    // A sign-in that the library did not keep is taken back: the program
+    // would be a guest again at its next start. Said on the sign-in window.
+    property string _signInNotKept: ""
+    function _tellSignInNotKept() {
+        if (!loginWizardLoader.item || root._signInNotKept === "")
+            return
+        loginWizardLoader.item.notice = root._signInNotKept
+        root._signInNotKept = ""
+    }
+    property Connections notKeptConnections: Connections {
+        target: DataStore
+        function onChangeNotKept(what, notice) {
+            if (what !== "account") {
+                // The main window says its own; without it, the sign-in window.
+                if (!mainWindowLoader.item && loginWizardLoader.item && loginWizardLoader.item.notice === "")
+                    loginWizardLoader.item.notice = notice
+                return
+            }
+            if (authentication.token === "" && DataStore.settings.token === "")
+                return
+            console.warn("The sign-in was not kept:", notice)
+            root._signInNotKept = notice
+            if (mainWindowLoader.item)
+                mainWindowLoader.item.signOut()
+            else
+                authentication.logout()
+            root._tellSignInNotKept()
+        }
+    }
     property Connections setAsideLibraryConnections: Connections {
         target: DataStore
         function onSetAsideLibraryChanged() {
@@ -714,6 +743,7 @@ QtObject {
         }
         onLoaded: {
             root._tellSetAsideLibraryOnSignIn()
+            root._tellSignInNotKept()
             item.show()
             console.log("Window shown: sign-in window")
             if (root.linkSignInError !== "") {

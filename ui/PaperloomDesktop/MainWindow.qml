@@ -131,6 +131,21 @@ ApplicationWindow {
         uploadQueue.notify(text)
     }
 
+    // A change the library did not keep has gone back on the screen: said
+    // here, where it was made, once while the notice shows. A sign-in not
+    // kept is the shell's to take back.
+    function _tellNotKept(what, notice) {
+        if (what === "account" || uploadQueue.notices.indexOf(notice) >= 0 && windowToolTip.visible)
+            return
+        uploadQueue.notify(notice)
+    }
+    Connections {
+        target: DataStore
+        function onChangeNotKept(what, notice) {
+            root._tellNotKept(what, notice)
+        }
+    }
+
     Component.onCompleted: {
         root._tellSetAsideLibrary()
         DataStore.storeHighlightColors(DataStore.settings.userId, [])

@@ -21,6 +21,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
@@ -46,6 +47,31 @@ DataBaseKeys &keys()
 bool isMemoryPath(const QString &path)
 {
     return path.compare(QLatin1String(":memory:"), Qt::CaseInsensitive) == 0;
+}
+
+// How long each of the checks of a whole file may take as the library opens;
+// a library too large to be read through in that time opens unchecked.
+constexpr int CheckMilliseconds = 5000;
+// SQLCipher's check of every page runs as its statement is prepared, which
+// no bound of statements reaches: a file larger than this gets SQLite's
+// check of its tables alone, which reads (and so verifies) every page they
+// use.
+constexpr qint64 PageCheckBytes = 512LL * 1024 * 1024;
+
+int primaryCode(const QSqlError &error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    return known ? code : -1;
+}
+
+// Whether the books folder holds a file: the sign that a library was kept
+// here, which an empty database file cannot be taken for a first start.
+bool booksFolderHoldsFiles()
+{
+    QDirIterator files(DataBase::booksFolder(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    return files.hasNext();
 }
 
 } // namespace
@@ -190,6 +216,7 @@ bool DataBase::createConnection(bool createNewKey)
 {
     m_openFailure = OpenFailure::None;
     m_openError.clear();
+    m_openMayPass = false;
     if (QSqlDatabase::contains(m_connectionName))
         return failOpen(QStringLiteral("DB connection already exists"), OpenFailure::Other);
 
@@ -199,6 +226,16 @@ bool DataBase::createConnection(bool createNewKey)
     if (!isMemoryPath(m_storagePath)) {
         QDir().mkpath(m_storagePath);
         name = databaseFilePath();
+        // SQLite takes an empty file for a new database. That is what a
+        // first start killed before its first write leaves; where the books
+        // folder holds books, it is a library that lost its contents, and
+        // nothing is made over it.
+        const QFileInfo file(name);
+        if (file.isFile() && file.size() == 0 && booksFolderHoldsFiles()) {
+            qCWarning(lcDataBase).noquote() << "The database file is empty while the books folder holds files";
+            return failOpen(QStringLiteral("the file is empty, while the books folder holds the library's books"),
+                            OpenFailure::Damaged);
+        }
     }
 
     SqlCipher::registerDriver();
@@ -213,7 +250,7 @@ bool DataBase::createConnection(bool createNewKey)
     if (!m_db.open()) {
         const QSqlError failed = m_db.lastError();
         dropConnection(false);
-        return failOpen(failed.text(), causeOf(failed, {}));
+        return failOpen(failed, {});
     }
 
     const std::optional<QByteArray> key = keyBytes(createNewKey);
@@ -252,11 +289,107 @@ bool DataBase::createConnection(bool createNewKey)
                             QSqlError::ConnectionError, QStringLiteral("8"));
         qCWarning(lcDataBase).noquote() << "The database file can only be read";
     }
+    if (!failure.isValid() && !isMemoryPath(m_storagePath))
+        failure = checkedFile();
+    if (!failure.isValid() && !isMemoryPath(m_storagePath))
+        failure = writeProbe();
     if (failure.isValid()) {
         dropConnection(true);
-        return failOpen(failure.text(), causeOf(failure, *key));
+        return failOpen(failure, *key);
     }
     return true;
+}
+
+bool DataBase::failOpen(const QSqlError &failure, const QByteArray &key)
+{
+    const OpenFailure cause = causeOf(failure, key);
+    // A lock or a failing read may pass; the rest is said at once.
+    m_openMayPass = cause == OpenFailure::Busy || (cause == OpenFailure::Unreadable && primaryCode(failure) == 10);
+    return failOpen(failure.text(), cause);
+}
+
+// SQLite's own checks of the whole file: every page's HMAC under the key,
+// then the structure of every table and index. A library is taken for
+// damaged only on what they find; a check that runs out of time or cannot
+// read proves nothing of the kind (a failing read is told as such).
+QSqlError DataBase::checkedFile()
+{
+    QStringList found;
+    QSqlError failed;
+    SqlCipher::boundStatements(m_db, CheckMilliseconds);
+    {
+        QSqlQuery query(m_db);
+        QStringList checks{QStringLiteral("PRAGMA quick_check;")};
+        if (QFileInfo(databaseFilePath()).size() <= PageCheckBytes)
+            checks.prepend(QStringLiteral("PRAGMA cipher_integrity_check;"));
+        for (const QString &check : std::as_const(checks)) {
+            if (query.exec(check)) {
+                while (query.next()) {
+                    const QString line = query.value(0).toString();
+                    if (line != QLatin1String("ok"))
+                        found << line;
+                }
+            }
+            if (query.lastError().isValid()) {
+                if (primaryCode(query.lastError()) == 9) { // SQLITE_INTERRUPT: out of time
+                    qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
+                    break;
+                }
+                failed = query.lastError();
+            }
+            query.finish();
+            if (failed.isValid() || !found.isEmpty())
+                break;
+        }
+    }
+    SqlCipher::boundStatements(m_db, -1);
+    if (failed.isValid()) {
+        qCWarning(lcDataBase).noquote() << "The check of the database file failed:" << failed.text();
+        return failed;
+    }
+    if (found.isEmpty())
+        return {};
+    qCWarning(lcDataBase).noquote() << "The check of the database file found:" << found.mid(0, 5).join(QStringLiteral("; "));
+    QString text = QStringLiteral("its check found: %1").arg(found.first());
+    if (found.size() > 1)
+        text += QStringLiteral(" and %1 more").arg(found.size() - 1);
+    return QSqlError(QString(), text, QSqlError::ConnectionError, QStringLiteral("11")); // SQLITE_CORRUPT
+}
+
+// A change begun and taken back: SQLite makes its journal beside the file
+// for it, which a folder that cannot be written refuses, though the file
+// itself could be written. Such a library would take no change at all.
+QSqlError DataBase::writeProbe()
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version;")) || !query.next())
+        return {};
+    const int version = query.value(0).toInt();
+    query.finish();
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+        const QSqlError failed = query.lastError();
+        return primaryCode(failed) == 5 || primaryCode(failed) == 6 ? failed : QSqlError();
+    }
+    const bool wrote = query.exec(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+    const QSqlError failed = query.lastError();
+    query.finish();
+    if (!query.exec(QStringLiteral("ROLLBACK;")))
+        qCWarning(lcDataBase).noquote() << "Could not take back the test of writing:" << query.lastError().text();
+    if (wrote)
+        return {};
+    switch (primaryCode(failed)) {
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN
+        qCWarning(lcDataBase).noquote() << "The library's folder cannot be written:" << failed.text();
+        return QSqlError(QString(), QStringLiteral("its folder cannot be written: %1").arg(failed.databaseText()),
+                         QSqlError::ConnectionError, failed.nativeErrorCode());
+    default:
+        // A full disk still lets the library be read; each change that
+        // fails is said where it is made.
+        qCWarning(lcDataBase).noquote() << "A test of writing the library failed:" << failed.text();
+        return {};
+    }
 }
 
 bool DataBase::backupFileAndReconnect()
@@ -303,6 +436,25 @@ bool DataBase::backupFileAndReconnect()
     }
     qCDebug(lcDataBase).noquote() << "trying to reconnect";
     return createConnection(true);
+}
+
+void DataBase::notKept(const QString &what, const QSqlError &failure)
+{
+    QString why = QStringLiteral("failed");
+    switch (primaryCode(failure)) {
+    case 13: // SQLITE_FULL
+        why = QStringLiteral("full");
+        break;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN: the journal beside the file cannot be made
+        why = QStringLiteral("unwritable");
+        break;
+    default:
+        break;
+    }
+    qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
+    emit changeNotKept(what, why);
 }
 
 bool DataBase::checkInitialised()

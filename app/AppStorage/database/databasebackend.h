@@ -66,6 +66,9 @@ public:
     // its key alone.
     enum class OpenFailure { None, WrongKey, Busy, Unreadable, Damaged, KeyUnavailable, Other };
     OpenFailure openFailure() const { return m_openFailure; }
+    // Whether the failure may pass by itself (a lock, a failing read), so
+    // that the start-up tries again for a while before it says so.
+    bool openFailureMayPass() const { return m_openMayPass; }
     QString openError() const { return m_openError; }
     // True once a key could not be had: the file must then be left alone.
     bool keyUnavailable() const { return m_keyUnavailable; }
@@ -96,7 +99,8 @@ public:
     void loadBookmarks(int userId, int localBookId);
     // A book's stored array (empty without a row); nullopt when it could not be read.
     std::optional<QJsonArray> storedBookmarks(int userId, int localBookId);
-    void storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks);
+    // False when the bookmarks were not kept.
+    bool storeBookmarks(int userId, int localBookId, const QJsonArray &bookmarks);
     void requestCover(const QString &url);
     void storeCover(const QString &url, const QByteArray &image);
     void removeCachedCover(const QString &url);
@@ -284,6 +288,12 @@ public:
 
 signals:
     void error(QString errorName);
+    // A change the user made that the database did not keep: `what` names
+    // it ("highlight", "highlight change", "highlight removal", "bookmark",
+    // "reader settings", "settings", "account"), `why` says why ("full":
+    // the disk is full; "unwritable": the library's file or folder cannot
+    // be written; "failed": anything else).
+    void changeNotKept(QString what, QString why);
     void settingsReady(QHash<QString, QVariant> globalSettings);
     void coverReady(QString id, QByteArray buffer);
     void userMetadataError();
@@ -361,6 +371,10 @@ private:
     bool m_batchFailed = false;
     QList<std::function<void()>> m_batchSignals;
 
+    // Says that the change `what` was not kept, from the failure of its write.
+    void notKept(const QString &what, const QSqlError &failure);
+    QString storedToken();
+
     std::optional<QByteArray> keyBytes(bool createNewKey);
     void dropConnection(bool close);
     bool execStep(QSqlQuery &query, const QString &sql, const QString &failureText, bool emitError);
@@ -373,7 +387,11 @@ private:
     QString m_setAsideFile;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_openError;
+    bool m_openMayPass = false;
+    QSqlError checkedFile();
+    QSqlError writeProbe();
     bool failOpen(const QString &text, OpenFailure failure);
+    bool failOpen(const QSqlError &failure, const QByteArray &key);
     OpenFailure causeOf(const QSqlError &error, const QByteArray &key) const;
 
     // The records of the last user's books read for a search, kept while
@@ -626,6 +644,12 @@ public:
 
 signals:
     void error(QString errorName);
+    // A change the user made that the database did not keep: `what` names
+    // it ("highlight", "highlight change", "highlight removal", "bookmark",
+    // "reader settings", "settings", "account"), `why` says why ("full":
+    // the disk is full; "unwritable": the library's file or folder cannot
+    // be written; "failed": anything else).
+    void changeNotKept(QString what, QString why);
     // A library that its key no longer opens was kept as `keptFile` (its
     // whole path) and a fresh one made in its place.
     void librarySetAside(QString keptFile);

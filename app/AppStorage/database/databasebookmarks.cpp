@@ -68,7 +68,7 @@ std::optional<QJsonArray> DataBase::storedBookmarks(int userId, int localBookId)
     return query.next() ? arrayOf(query.value(0).toByteArray()) : QJsonArray();
 }
 
-void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &written)
+bool DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &written)
 {
     QJsonArray bookmarks = written;
     // The array of a row that a link folded away holds that row's bookmarks
@@ -77,7 +77,7 @@ void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &wri
     if (const int inPlace = bookInPlaceOf(localBookId, "bookmarks"); inPlace != localBookId) {
         const std::optional<QJsonArray> stored = storedBookmarks(userId, inPlace);
         if (!stored)
-            return;
+            return false;
         QSet<QString> keys;
         for (const QJsonValue &bookmark : written)
             keys.insert(bookmarkKey(bookmark.toObject()));
@@ -99,6 +99,10 @@ void DataBase::storeBookmarks(int userId, int localBookId, const QJsonArray &wri
     }
     query.bindValue(QStringLiteral(":user"), userId);
     query.bindValue(QStringLiteral(":book"), localBookId);
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not store bookmarks:" << query.lastError().text();
+        notKept(QStringLiteral("bookmark"), query.lastError());
+        return false;
+    }
+    return true;
 }

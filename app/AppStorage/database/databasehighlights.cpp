@@ -241,10 +241,16 @@ void DataBase::addNewHighlight(int askedBookId, int syncStatus, const QJsonObjec
     query.bindValue(QStringLiteral(":addedAt"), entry.addedAt);
     query.bindValue(QStringLiteral(":localBookId"), localBookId);
     query.bindValue(QStringLiteral(":metadata"), compactJson(highlight));
-    if (query.exec() && query.next())
+    if (query.exec() && query.next()) {
         entry.localId = query.value(0).toInt();
-    else
+    } else {
         qCWarning(lcDataBase).noquote() << "error in inserting new highlight: " << query.lastError().text();
+        const QSqlError failure = query.lastError();
+        query.finish();
+        // Answered all the same: without a row the highlight is a failure
+        // that the store tells apart, and nothing of it is shown.
+        notKept(QStringLiteral("highlight"), failure);
+    }
     query.finish();
 
     emit highlightAddedSuccessfully(askedBookId, entry);
@@ -334,6 +340,12 @@ void DataBase::markHighlightAsDeleted(int localBookId, int localHighlightId, int
     query.bindValue(QStringLiteral(":localId"), localHighlightId);
     if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not execute query: " << failedStatement(query);
+        const QSqlError failure = query.lastError();
+        query.finish();
+        notKept(QStringLiteral("highlight removal"), failure);
+        // The highlight the reader took off its list is still kept: it
+        // comes back.
+        emit highlightsReady(localBookId, bookHighlights(localBookId));
         return;
     }
     query.finish();
@@ -812,8 +824,16 @@ void DataBase::updateHighlightEntry(int localBookId, int localHighlightId, int s
     update.bindValue(QStringLiteral(":metadata"), compactJson(record));
     update.bindValue(QStringLiteral(":syncStatus"), syncStatus);
     update.bindValue(QStringLiteral(":localHighlightId"), localHighlightId);
-    if (!update.exec())
+    if (!update.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not execute query: " << failedStatement(update);
+        const QSqlError failure = update.lastError();
+        update.finish();
+        notKept(QStringLiteral("highlight change"), failure);
+        // Whoever shows the highlight shows it as kept, and the service is
+        // not sent what this computer does not keep.
+        emit highlightsReady(localBookId, bookHighlights(localBookId));
+        return;
+    }
     emit highlightUpdated(localBookId, entry);
 
     const QJsonValue id = record.value(QStringLiteral("id"));

@@ -66,6 +66,21 @@ void DataBase::loadSettings()
     emit settingsReady(settings);
 }
 
+namespace {
+const QString KeyTokenName = QStringLiteral("token");
+}
+
+// The sign-in token the kept global settings hold; empty without one.
+QString DataBase::storedToken()
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id;").arg(Metadata, Settings, Key));
+    query.bindValue(QStringLiteral(":id"), GlobalSettingsKey);
+    if (!query.exec() || !query.next())
+        return {};
+    return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object().value(KeyTokenName).toString();
+}
+
 void DataBase::saveGlobalSettings(const QHash<QString, QVariant> &settings)
 {
     if (!checkInitialised())
@@ -77,8 +92,16 @@ void DataBase::saveGlobalSettings(const QHash<QString, QVariant> &settings)
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, %3) VALUES (:key, :value);").arg(Settings, Key, Metadata));
     query.bindValue(QStringLiteral(":key"), GlobalSettingsKey);
     query.bindValue(QStringLiteral(":value"), compactJson(object));
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "Could not store global settings: " << query.lastError().text();
+        const QSqlError failure = query.lastError();
+        query.finish();
+        // The sign-in token among them that is not the one kept is a sign-in
+        // that a restart would not know.
+        const QString token = settings.value(KeyTokenName).toString();
+        notKept(!token.isEmpty() && token != storedToken() ? QStringLiteral("account") : QStringLiteral("settings"),
+                failure);
+    }
 }
 
 void DataBase::requestUserMetadata(const QString &token)
@@ -133,8 +156,22 @@ void DataBase::storeUserMetadata(int userId, const QString &token, const QJsonOb
     query.bindValue(QStringLiteral(":userId"), userId);
     query.bindValue(QStringLiteral(":token"), token);
     query.bindValue(QStringLiteral(":metadata"), compactJson(metadata));
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in storing user metadata: " << query.lastError().text();
+        const QSqlError failure = query.lastError();
+        query.finish();
+        // An account kept here already stays signed in: only its details
+        // were not brought up to date.
+        QSqlQuery kept(m_db);
+        kept.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :userId AND %3 = :token COLLATE NOCASE;")
+                         .arg(UserMetadata, UserId, Token));
+        kept.bindValue(QStringLiteral(":userId"), userId);
+        kept.bindValue(QStringLiteral(":token"), token);
+        if (kept.exec() && kept.next())
+            qCWarning(lcDataBase).noquote() << "The account's details kept here were not brought up to date";
+        else
+            notKept(QStringLiteral("account"), failure);
+    }
 }
 
 void DataBase::requestReaderSettings(int userId)
@@ -181,8 +218,14 @@ void DataBase::storeReaderSettings(const Utils::ReaderType &readerType, int user
     query.bindValue(QStringLiteral(":userId"), userId);
     query.bindValue(QStringLiteral(":readerType"), int(readerType));
     query.bindValue(QStringLiteral(":metadata"), QString::fromUtf8(compactJson(settings)));
-    if (!query.exec())
+    if (!query.exec()) {
         qCWarning(lcDataBase).noquote() << "error: in storing reader settings: " << query.lastError().text();
+        const QSqlError failure = query.lastError();
+        query.finish();
+        notKept(QStringLiteral("reader settings"), failure);
+        // What the reader shows goes back to what is kept.
+        requestReaderSettings(userId);
+    }
 }
 
 void DataBase::adoptGuestData(int userId)

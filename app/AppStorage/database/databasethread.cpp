@@ -110,8 +110,10 @@ void DataBaseThread::setOpenRetryTime(int milliseconds)
 bool DataBaseThread::openDatabase(DataBase *db)
 {
     using Failure = DataBase::OpenFailure;
-    const auto tryAgain = [](Failure failure) {
-        return failure != Failure::None && failure != Failure::WrongKey && failure != Failure::KeyUnavailable;
+    // A lock or a failing read may pass; a file found damaged, read-only or
+    // in a folder that cannot be written is said at once.
+    const auto tryAgain = [db](Failure failure) {
+        return failure != Failure::None && db->openFailureMayPass();
     };
     QElapsedTimer clock;
     clock.start();

@@ -122,6 +122,7 @@ void DataBaseThread::call(std::function<void(DataBase *)> function)
 void DataBaseThread::relaySignals(DataBase *db)
 {
     connect(db, &DataBase::error, this, &DataBaseThread::error);
+    connect(db, &DataBase::changeNotKept, this, &DataBaseThread::changeNotKept);
     connect(db, &DataBase::settingsReady, this, &DataBaseThread::settingsReady);
     connect(db, &DataBase::coverReady, this, &DataBaseThread::coverReady);
     connect(db, &DataBase::userMetadataError, this, &DataBaseThread::userMetadataError);

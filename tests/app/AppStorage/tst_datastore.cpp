@@ -5,10 +5,12 @@
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 #include "storesql.h"
+#include "library/fulldisk.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlError>
@@ -82,6 +84,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        FullDisk::install();
         DataBase::setKeySource({[] { return currentKey; }, [] { return currentKey; }, [] { return QByteArray(); }});
     }
 
@@ -393,6 +396,109 @@ private slots:
     }
 
     // A highlight without a row is a failure: not announced, not uploaded.
+    // A change the user makes on a full disk (the database held to its
+    // size) or in a library folder that can no longer be written is said,
+    // with why, and what shows it goes back to what the database keeps.
+    void changesNotKeptAreSaidAndTakenBack_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("cause");
+        for (const char *cause : {"full", "unwritable"}) {
+            for (const char *change : {"highlight", "note", "bookmark", "reader setting", "sign-in"})
+                QTest::addRow("%s, %s", change, cause) << QString::fromLatin1(change) << QString::fromLatin1(cause);
+        }
+    }
+
+    void changesNotKeptAreSaidAndTakenBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, cause);
+
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        store->settings()->setUserId(1);
+        addBook(store.get(), 1, 11, dir.filePath("book.epub"));
+        // What is kept before the disk fills.
+        QSignalSpy added(store.get(), &DataStore::highlightAddedSuccessfully);
+        store->addNewHighlight(1, Utils::UpdatePending, {{"text", "quote"}, {"note", "kept note"}});
+        QTRY_COMPARE(added.count(), 1);
+        const int highlightId = added.first().at(1).value<HighlightEntry>().localId;
+        QVERIFY(highlightId > 0);
+        store->bookmarks()->open(1);
+        QVERIFY(settle(store.get()));
+        const QJsonObject pdfBefore = store->settings()->pdfSettings();
+
+        if (cause == "full") {
+            const int pages = sqlValue(store.get(), "PRAGMA page_count;").toInt();
+            QVERIFY(pages > 0);
+            sql(store.get(), QStringLiteral("PRAGMA max_page_count = %1;").arg(pages));
+        } else {
+            FullDisk::file = QFile::encodeName(QDir::toNativeSeparators(dir.filePath("settings.db")));
+            FullDisk::noJournal = true;
+        }
+        const auto restore = qScopeGuard([&] {
+            FullDisk::noJournal = false;
+            sql(store.get(), "PRAGMA max_page_count = 1073741823;");
+        });
+
+        QSignalSpy notKept(store.get(), &DataStore::changeNotKept);
+        QSignalSpy updated(store.get(), &DataStore::highlightUpdated);
+        QSignalSpy reread(store.get(), &DataStore::highlightsReady);
+        added.clear();
+        // More than the pages held free can take.
+        const QString large(30000, QLatin1Char('x'));
+        QString what;
+        if (change == "highlight") {
+            what = "highlight";
+            store->addNewHighlight(1, Utils::UpdatePending, {{"text", large}});
+        } else if (change == "note") {
+            what = "highlight change";
+            store->updateHighlightEntry(1, highlightId, Utils::UpdatePending, {{"note", large}});
+        } else if (change == "bookmark") {
+            what = "bookmark";
+            store->bookmarks()->add(1, {{"title", large}, {"page", 3}});
+            // Shown at once, as the ribbon shows it ...
+            QCOMPARE(store->bookmarks()->bookmarks(1).size(), 1);
+        } else if (change == "reader setting") {
+            what = "reader settings";
+            store->settings()->updatePdfSettingsWithEntries({{"colorScheme", large}});
+            QCOMPARE(store->settings()->pdfSettings().value("colorScheme").toString(), large);
+        } else {
+            what = "account";
+            store->storeUserMetadata(9, QStringLiteral("tok-9"), {{"name", large}});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!notKept.isEmpty(), 10000);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(notKept.first().at(0).toString(), what);
+        const QString notice = notKept.first().at(1).toString();
+        QVERIFY2(notice.contains(cause == "full" ? "the disk is full" : "the library folder cannot be written"),
+                 qPrintable(notice));
+        // ... and taken back once the database refused it.
+        if (change == "highlight") {
+            for (const QList<QVariant> &answer : std::as_const(added))
+                QVERIFY(answer.at(1).value<HighlightEntry>().localId <= 0);
+            QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM highlights;").toInt(), 1);
+        } else if (change == "note") {
+            QCOMPARE(updated.count(), 0);
+            QVERIFY(!reread.isEmpty());
+            const auto shown = reread.last().at(1).value<QList<HighlightEntry>>();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().metadata.value("note").toString(), QStringLiteral("kept note"));
+            QVERIFY(sqlValue(store.get(), "SELECT metadata FROM highlights;").toString().contains("kept note"));
+        } else if (change == "bookmark") {
+            QTRY_COMPARE(store->bookmarks()->bookmarks(1).size(), 0);
+            QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM bookmarks;").toInt(), 0);
+        } else if (change == "reader setting") {
+            QTRY_COMPARE(store->settings()->pdfSettings(), pdfBefore);
+            QVERIFY(!sqlValue(store.get(), "SELECT COUNT(*) FROM reader_settings WHERE metadata LIKE '%xxxx%';").toBool());
+        } else {
+            QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM user_metadata;").toInt(), 0);
+        }
+        // Said once for the one change.
+        QCOMPARE(notKept.count(), 1);
+    }
+
     void highlightWithoutRowIsAFailure()
     {
         Store store(new DataStore());

@@ -3,6 +3,8 @@
 // test database served by its thread (TestStore), the platform settings store
 // (PlatformSettings), the speech engine registered under "remote"
 // (RemoteEngine) and everything logged meanwhile (LogRecorder).
+#include "../../app/AppStorage/library/fulldisk.h"
+#include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
 #include "AppStorage/settings.h"
 #include "appcapabilities.h"
@@ -14,10 +16,14 @@
 #include "testscreens.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqml.h>
+
+#include <future>
+#include <memory>
 
 // The program's DataStore on a database of its own for the test run.
 class TestStore : public QmlTestStore
@@ -45,6 +51,18 @@ public:
     }
 
     Q_INVOKABLE void keepGuestSession() { DataStore::instance()->startGuestSession(); }
+
+    // The disk of the library full (every change fails as its journal is
+    // written), or room on it again.
+    Q_INVOKABLE void setDiskFull(bool full)
+    {
+        auto path = std::make_shared<std::promise<QString>>();
+        std::future<QString> named = path->get_future();
+        DataStore::instance()->databaseThread()->call(
+            [path](DataBase *db) { path->set_value(db->databaseFilePath()); });
+        FullDisk::file = QFile::encodeName(named.get());
+        FullDisk::journalFull = full;
+    }
 };
 
 // The platform settings store, where the service's addresses are read from.
@@ -77,6 +95,8 @@ public:
 static void registerRootTestTypes()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Before the library opens: its disk can be made full.
+    FullDisk::install();
     // The running version, which the update checks compare.
     QCoreApplication::setApplicationVersion(QStringLiteral("1.5.46"));
     qmlRegisterType<QmlFakeServer>("RootTest", 1, 0, "FakeServer");

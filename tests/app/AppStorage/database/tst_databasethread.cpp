@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -39,7 +40,7 @@ Keys keys;
 
 // A disk that fails in one way for the database file of one folder: the
 // default VFS of the process, passing everything else to the real one.
-enum class Fault { None, Unreadable, ReadOnly, ReadError };
+enum class Fault { None, Unreadable, ReadOnly, ReadError, NoJournal };
 std::atomic<Fault> fault{Fault::None};
 QByteArray faultyFile;
 sqlite3_vfs faultyVfs;
@@ -53,8 +54,15 @@ int failRead(sqlite3_file *, void *, int, sqlite3_int64)
 
 int faultyOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
 {
+    // A folder that cannot be written, though its file can: the journal
+    // SQLite makes beside the file for a change cannot be created.
+    if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && fault.load() == Fault::NoJournal
+        && faultyFile + "-journal" == name) {
+        file->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     const bool hit = name && (flags & SQLITE_OPEN_MAIN_DB) && faultyFile == name;
-    const Fault now = hit ? fault.load() : Fault::None;
+    const Fault now = hit && fault.load() != Fault::NoJournal ? fault.load() : Fault::None;
     if (now == Fault::Unreadable) {
         file->pMethods = nullptr;
         return SQLITE_CANTOPEN;
@@ -740,6 +748,105 @@ private slots:
             f.close();
         }
         QVERIFY(!scalarOf(file, *keys.current, "SELECT COUNT(*) FROM kept29;").isNull());
+    }
+
+    // A library whose file is damaged (a page overwritten, cut short, or
+    // emptied while the books folder still holds its books), read-only, or
+    // in a folder that cannot be written is said at once, long before the
+    // start's patience for a lock runs out, and left as it is with its key:
+    // nothing is written into it. An empty file with no books beside it is
+    // what a first start killed before its first write leaves: it becomes
+    // the library.
+    void damagedLibraryIsSaidAtOnce_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("told"); // empty: the library opens
+        QTest::newRow("a page overwritten") << "page" << "is damaged";
+        QTest::newRow("cut short") << "cut" << "is damaged";
+        QTest::newRow("empty, its books beside it") << "empty" << "is damaged";
+        QTest::newRow("read-only") << "readonly" << "cannot be read or written";
+        QTest::newRow("folder cannot be written") << "nojournal" << "cannot be read or written";
+        QTest::newRow("empty, nothing beside it") << "emptyfresh" << "";
+    }
+
+    void damagedLibraryIsSaidAtOnce()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, told);
+
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        QVERIFY(QDir().mkpath(path));
+        const QString books = root.filePath("books");
+        QVERIFY(QDir().mkpath(books + "/7"));
+        DataBase::setBooksFolder(books);
+        const QString file = path + "/settings.db";
+        QVERIFY(makeFile(path, KeyA));
+        // Rows over many pages, as a library that has been used.
+        for (int i = 0; i < 40; ++i) {
+            QVERIFY(scalarOf(file, KeyA, QStringLiteral("INSERT INTO settings (key, metadata) VALUES ('k%1', '%2');")
+                                             .arg(i)
+                                             .arg(QString(3000, QChar('a' + i % 26))))
+                        .isNull());
+        }
+        QCOMPARE(scalarOf(file, KeyA, "SELECT COUNT(*) FROM settings WHERE key LIKE 'k%';").toInt(), 40);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        QVERIFY(bytes.size() > 20 * 4096);
+        if (damage == "page") {
+            // A page in the middle of the file, as a disk that lost it.
+            QRandomGenerator noise(7);
+            for (int i = 0; i < 4096; ++i)
+                bytes[10 * 4096 + i] = char(noise.bounded(256));
+        } else if (damage == "cut") {
+            bytes.chop(1000);
+        } else if (damage == "empty" || damage == "emptyfresh") {
+            bytes.clear();
+        }
+        if (damage == "empty") {
+            QFile book(books + "/7/kept.epub");
+            QVERIFY(book.open(QIODevice::WriteOnly));
+            book.write("a book");
+        }
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        if (damage == "readonly" || damage == "nojournal") {
+            faultyFile = QFile::encodeName(QDir::toNativeSeparators(file));
+            fault = damage == "readonly" ? Fault::ReadOnly : Fault::NoJournal;
+        }
+
+        // The start's patience for a lock, as in the program.
+        DataBaseThread::setOpenRetryTime(30000);
+        QElapsedTimer clock;
+        clock.start();
+        QStringList errors;
+        setAside.clear();
+        startDatabase(path, told.isEmpty(), errors);
+        const qint64 took = clock.elapsed();
+        DataBaseThread::setOpenRetryTime(0);
+        fault = Fault::None;
+        DataBase::setBooksFolder({});
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(backupsIn(path).isEmpty());
+        QVERIFY(setAside.isEmpty());
+        QCOMPARE(keys.newKeysMade, 0);
+        QCOMPARE(keys.current, std::optional<QByteArray>(KeyA));
+        if (told.isEmpty()) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QVERIFY(!scalarOf(file, KeyA, "SELECT COUNT(*) FROM books;").isNull());
+            return;
+        }
+        QVERIFY2(errors.join('\n').contains(told), qPrintable(errors.join('\n')));
+        QVERIFY2(took < 15000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        f.close();
+        QVERIFY(!QFileInfo::exists(file + "-journal"));
     }
 
     // Another program holding the library's file locked (as SQLite's own

@@ -340,4 +340,33 @@ RootTestCase {
         waitForMainWindow(root)
         tryVerify(function() { return colourOwner("#c3c3c3") === id }, 5000)
     }
+    // A sign-in that the library cannot keep (the disk is full) is taken
+    // back: the program would be a guest again at its next start. The
+    // sign-in window says why, in plain words, and nothing of the account
+    // is kept.
+    function test_aSignInNotKeptIsTakenBackAndSaid() {
+        const id = fake.addUser("full@example.org", "password1")
+        const root = makeRoot()
+        start(root)
+        waitForSignInWindow(root)
+        // The accounts earlier cases kept under the fake service's ids.
+        TestStore.sql("DELETE FROM user_metadata")
+        TestStore.setDiskFull(true)
+        try {
+            root.services.authentication.startAuthentication("full@example.org", "password1")
+            tryVerify(function() {
+                const window = signInWindow(root)
+                const notice = window ? findChild(window.contentItem, "notice") : null
+                return notice !== null && notice.visible && notice.text !== ""
+            }, 10000, "the sign-in window says it")
+            const notice = findChild(signInWindow(root).contentItem, "notice")
+            compare(notice.text, "The sign-in couldn't be kept on this computer: the disk is full.")
+            compare(mainWindow(root), null)
+            compare(DataStore.settings.token, "")
+            compare(root.services.authentication.token, "")
+            compare(TestStore.sql("SELECT COUNT(*) FROM user_metadata WHERE user_id = :u", { ":u": id })[0][0], 0)
+        } finally {
+            TestStore.setDiskFull(false)
+        }
+    }
 }
