@@ -17,6 +17,7 @@ struct PdfFileInfo
     QImage cover;
     bool unopenable = false;
     bool locked = false;
+    bool tooComplex = false;
 };
 
 class PdfStore
