@@ -6,6 +6,7 @@
 
 #include <kdsingleapplication.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -290,6 +291,27 @@ QProcess *startInstance(const QString &name, const QByteArray &url = {})
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("instanceChild")});
     return process;
+}
+
+// Whether every thread of the process is stopped (by SIGSTOP), as the
+// kernel tells it.
+bool isStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString &thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        // The state follows the command's name, which is in parentheses.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'T')
+            return false;
+    }
+    return true;
 }
 
 // Waits until the child said the line (or ended); what it said so far.
@@ -821,8 +843,12 @@ private slots:
             firsts.emplace_back(startInstance(QStringLiteral("tst-frozen-%1").arg(i)));
         for (int i = 0; i < Runs; ++i) {
             QVERIFY2(waitForLine(firsts[i].get(), said[i], "listening", 60000), said[i].constData());
-            ::kill(pid_t(firsts[i]->processId()), SIGSTOP);
+            QCOMPARE(::kill(pid_t(firsts[i]->processId()), SIGSTOP), 0);
         }
+        // Frozen for certain before any later start knocks: the kernel says
+        // each first instance is stopped, every thread of it.
+        for (int i = 0; i < Runs; ++i)
+            QTRY_VERIFY2_WITH_TIMEOUT(isStopped(firsts[i]->processId()), said[i].constData(), 20000);
         const auto thaw = qScopeGuard([&firsts] {
             for (auto &first : firsts) {
                 ::kill(pid_t(first->processId()), SIGCONT);
@@ -837,7 +863,11 @@ private slots:
             QVERIFY(laters[i]->waitForFinished(60000));
             const QByteArray output = laters[i]->readAll();
             QCOMPARE(laters[i]->exitStatus(), QProcess::NormalExit);
-            QVERIFY2(laters[i]->exitCode() != 0, output.constData());
+            QVERIFY2(laters[i]->exitCode() != 0,
+                     (output + "\nthe first instance, "
+                      + (isStopped(firsts[i]->processId()) ? "stopped" : "not stopped") + ", said:\n" + said[i]
+                      + firsts[i]->readAll())
+                         .constData());
             QVERIFY2(output.contains("Paperloom is running already but does not answer"), output.constData());
         }
     }
