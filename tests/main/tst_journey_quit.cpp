@@ -5,7 +5,15 @@
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
+#include <csignal>
+
+#include <signal.h>
+
 using namespace ProgramDriver;
+
+// How a run of the program is asked to end.
+enum class Ending { Quit, Terminate, HangUp };
+Q_DECLARE_METATYPE(Ending)
 
 // A session ended as a person ends it, by closing the window: a guest goes
 // on without an account (a setting written), adds a comic and turns it to
@@ -31,6 +39,59 @@ class JourneyQuitTest : public QObject
     }
 
 private slots:
+    // The program asked to end (Ctrl+Q, a session's end's SIGTERM, a closed
+    // terminal's SIGHUP) while the service has taken its version check and
+    // never answers it: each time it ends by itself with status 0, its
+    // library closed after the database's last jobs, and no crash record.
+    // Run many times over: what was in flight once ended a run only as its
+    // objects went, one time in many on a quiet machine.
+    void endingWithAnAnswerOwed_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        for (int round = 1; round <= 7; ++round) {
+            QTest::addRow("Ctrl+Q %d", round) << Ending::Quit;
+            QTest::addRow("SIGTERM %d", round) << Ending::Terminate;
+            if (round < 7)
+                QTest::addRow("SIGHUP %d", round) << Ending::HangUp;
+        }
+    }
+    void endingWithAnAnswerOwed()
+    {
+        QFETCH(Ending, ending);
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        // Taken and never answered, as a service that hangs does.
+        fake.hold("GET", QStringLiteral("app/versions"));
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 30000);
+        switch (ending) {
+        case Ending::Quit: {
+            const WId shown = waitForVisibleWindow();
+            QVERIFY(shown);
+            focusWindow(shown);
+            pressKeys({QStringLiteral("ctrl+q")}, 0);
+            break;
+        }
+        case Ending::Terminate:
+            ::kill(pid_t(app.processId()), SIGTERM);
+            break;
+        case Ending::HangUp:
+            ::kill(pid_t(app.processId()), SIGHUP);
+            break;
+        }
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
+        seen += app.readAll();
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, seen.right(3000).constData());
+        QCOMPARE(app.exitCode(), 0);
+        // The library closed: the database's queue ran to its end.
+        const qsizetype finishing = seen.indexOf("Finishing the DB thread's jobs");
+        QVERIFY2(finishing >= 0, seen.right(3000).constData());
+        QVERIFY2(seen.indexOf("DB thread finished", finishing) > finishing, seen.right(3000).constData());
+        QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
+    }
+
     void closingTheWindowKeepsWhatWasWritten()
     {
         guestWithBooks(session, window, size, {dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
