@@ -92,6 +92,90 @@ private slots:
         QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
     }
 
+    // A page turned a moment before the program is asked to end, its place
+    // held by the wait after which a place is kept, a request to the service
+    // unanswered: the program keeps the place as it ends, and the book opens
+    // there at the next start. A comic's place
+    // is known as the key turns it; the novel's once its page has told where
+    // the reader is (it says so), and the end comes at once after that.
+    void aTurnJustBeforeTheEndIsKept_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QByteArray>("placeKnown");
+        const QString comic = QStringLiteral("comic/Captain_Science__001.cbz");
+        const QString novel = QStringLiteral("epub/moby-dick.epub");
+        QTest::newRow("comic, Ctrl+Q") << Ending::Quit << comic << QByteArray();
+        QTest::newRow("comic, SIGTERM") << Ending::Terminate << comic << QByteArray();
+        QTest::newRow("novel, Ctrl+Q") << Ending::Quit << novel << QByteArray("CFI calculation result");
+        QTest::newRow("paper, Ctrl+Q") << Ending::Quit << QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")
+                                       << QByteArray();
+    }
+    void aTurnJustBeforeTheEndIsKept()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(QString, book);
+        QFETCH(QByteArray, placeKnown);
+        Session run;
+        WId shown = 0;
+        QSize shownSize;
+        // A service that takes the version check and never answers: the end
+        // comes with an answer owed, as it does on a slow network.
+        run.fake.hold("GET", QStringLiteral("app/versions"));
+        guestWithBooks(run, shown, shownSize, {dataFile(book)});
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = run;
+        focusWindow(shown);
+        openFromShelf(shown, 0, false);
+        readerComes(app, seen, shown);
+        settle(shown, 1500);
+        focusWindow(shown);
+        seen += app.readAll();
+        const int stored = storedPositions(seen);
+        const qsizetype known = seen.count(placeKnown);
+        const QImage first = grab(shown);
+
+        // The turn, and the end 0.2 s after it (or right after the novel's
+        // page told its place): well inside the wait.
+        if (!placeKnown.isEmpty()) {
+            pressKeys({QStringLiteral("Right")}, 0);
+            QTRY_VERIFY_WITH_TIMEOUT((seen += app.readAll(), seen.count(placeKnown) > known), 30000);
+            QVERIFY2(storedPositions(seen) == stored, "the place is still waiting");
+            if (ending == Ending::Quit)
+                pressKeys({QStringLiteral("ctrl+q")}, 0);
+            else
+                ::kill(pid_t(app.processId()), SIGTERM);
+        } else if (ending == Ending::Quit) {
+            pressKeys({QStringLiteral("Right"), QStringLiteral("ctrl+q")}, 200);
+        } else {
+            pressKeys({QStringLiteral("Right")}, 0);
+            QTest::qWait(200);
+            ::kill(pid_t(app.processId()), SIGTERM);
+        }
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-turned"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(storedPositions(seen) > stored, "the turned place is kept as the program ends");
+
+        // The next start opens the book on the turned page, not the first.
+        seen.clear();
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        focusWindow(shown);
+        openFromShelf(shown, 0, true);
+        readerComes(app, seen, shown);
+        settle(shown, 1500);
+        const QRect area = readingArea(first);
+        QImage now;
+        QTRY_VERIFY_WITH_TIMEOUT((now = grab(shown), turnedFrom(now, first, area)), 15000);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-turned-reopened"));
+    }
+
     void closingTheWindowKeepsWhatWasWritten()
     {
         guestWithBooks(session, window, size, {dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
