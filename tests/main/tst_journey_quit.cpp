@@ -176,6 +176,40 @@ private slots:
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-turned-reopened"));
     }
 
+    // Signing out on a slow network: the session's end is sent to a service
+    // that takes it and never answers, nobody waits for it, and the person
+    // quits from the sign-in window that comes. The program ends by itself
+    // with status 0, its library closed, and no crash record.
+    void signingOutOnASlowNetworkThenQuitting()
+    {
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        JourneySteps::seedAccount(fake);
+        run.start();
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return;
+        const WId main = waitForVisibleWindow();
+        QVERIFY(main);
+        settle(main, 1500);
+        fake.hold("DELETE", QStringLiteral("auth/sessions/current"));
+        seen.clear();
+        JourneySteps::signOutThroughTheUserMenu(app, seen);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 20000);
+        const WId signIn = waitForVisibleWindow();
+        QVERIFY(signIn);
+        focusWindow(signIn);
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-signed-out"));
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, seen.right(3000).constData());
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(seen.contains("DB thread finished"), seen.right(3000).constData());
+        QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
+    }
+
     void closingTheWindowKeepsWhatWasWritten()
     {
         guestWithBooks(session, window, size, {dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
