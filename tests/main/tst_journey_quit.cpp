@@ -210,6 +210,69 @@ private slots:
         QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
     }
 
+    // A reader of an account marks a page of the novel while the service is
+    // slow: its create is taken and not answered, and the person quits. The
+    // service makes the bookmark after the program has gone. At the next
+    // start the program asks the service's list before sending anything
+    // again, finds the bookmark there and sends no second one: the account
+    // holds it once.
+    void aBookmarkAcrossALostAnswerIsMadeOnce()
+    {
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        JourneySteps::seedAccount(fake);
+        const QString marks = QStringLiteral("books/%1/bookmarks").arg(JourneySteps::mobyDickId);
+        run.start();
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return;
+        WId shown = 0;
+        QSize shownSize;
+        takeWindow(shown, shownSize);
+        JourneySteps::downloadAndRead(run, shown, JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", marks) >= 1, 30000);
+
+        fake.setHandlesWhatClientsLeft(true);
+        fake.hold("POST", marks);
+        movePointer(shown, Points::readerRestingPlace(shownSize));
+        click(shown, Points::readerBookmark(shownSize));
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 30000);
+        focusWindow(shown);
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-bookmark-owed"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        // The service gets to it once the program has gone.
+        fake.release();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.collection(marks).size(), 1, 10000);
+        fake.clearOverrides();
+        fake.clearRequests();
+
+        // The next start resumes the session and syncs; opening the novel
+        // asks the service's list once more, after the sync's sending.
+        seen.clear();
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        // The sync's sending: the list asked for, or the bookmark sent again.
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", marks) + fake.requestCount("POST", marks) >= 1, 60000);
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        const int lists = fake.requestCount("GET", marks);
+        openShownFromShelf(run, shown, JourneySteps::mobyDickTitle);
+        readerComes(app, seen, shown);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", marks) > lists, 30000);
+        settle(shown, 1500);
+        QCOMPARE(fake.requestCount("POST", marks), 0);
+        QCOMPARE(fake.collection(marks).size(), 1);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-bookmark-reopened"));
+    }
+
     void closingTheWindowKeepsWhatWasWritten()
     {
         guestWithBooks(session, window, size, {dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});
