@@ -22,6 +22,12 @@ const QString ChapterIndex = QStringLiteral("chapter_index");
 const QString PositionInChapter = QStringLiteral("page_position_in_chapter");
 const QString PositionInBook = QStringLiteral("page_position_in_book");
 const QString Page = QStringLiteral("page");
+// Kept here only, never sent: the record's create has left at least once
+// and its answer may have been lost (the program ended, the request timed
+// out, the answer never came) while the service made the bookmark all the
+// same. Such a create goes again only after a list of the service's
+// bookmarks of the book, read after it left, shows no bookmark at its place.
+const QString CreateSent = QStringLiteral("create_sent");
 
 // The fields that say where a bookmark is: the only ones taken from the
 // reader and the only ones the service is sent.
@@ -105,8 +111,15 @@ QJsonArray BookmarkStore::bookmarks(int localBookId) const
         source = sorted(replayed(QJsonArray(), *waiting));
     QJsonArray shown;
     for (const QJsonValue &bookmark : std::as_const(source)) {
-        if (pendingOf(bookmark) != Delete)
+        if (pendingOf(bookmark) == Delete)
+            continue;
+        if (bookmark.toObject().contains(CreateSent)) {
+            QJsonObject record = bookmark.toObject();
+            record.remove(CreateSent);
+            shown.append(record);
+        } else {
             shown.append(bookmark);
+        }
     }
     return shown;
 }
@@ -582,9 +595,11 @@ void BookmarkStore::sendPendingForBook(int localBookId)
         return;
     const int userId = m_userId;
     const int remoteBookId = m_remoteIds.value(localBookId);
-    const QJsonArray bookmarks = m_bookmarks.value(localBookId);
-    for (const QJsonValue &value : bookmarks) {
-        const QJsonObject record = value.toObject();
+    QJsonArray bookmarks = m_bookmarks.value(localBookId);
+    bool marked = false;
+    bool listOwed = false;
+    for (qsizetype i = 0; i < bookmarks.size(); ++i) {
+        QJsonObject record = bookmarks.at(i).toObject();
         const QString pending = record.value(Pending).toString();
         const QString key = bookmarkKey(record);
         if (pending.isEmpty())
@@ -592,11 +607,47 @@ void BookmarkStore::sendPendingForBook(int localBookId)
         const QString sending = inFlight(localBookId, key);
         if (m_inFlight.contains(sending))
             continue;
+        if (pending == Create && record.value(CreateSent).toBool()) {
+            // Sent before and not answered: the service may hold it already.
+            if (!refreshOpenSince(localBookId, m_changedAt.value(localBookId).value(key, 0)))
+                listOwed = true;
+            continue;
+        }
         m_inFlight.insert(sending);
-        if (pending == Create)
+        if (pending == Create) {
+            // Marked before it leaves, and kept so: an answer lost with the
+            // program's end is known at the next start.
+            noteChange(localBookId, key);
+            record.insert(CreateSent, true);
+            bookmarks.replace(i, record);
+            marked = true;
             emit createRequested(userId, remoteBookId, key, locationOf(record));
-        else
+        } else {
             emit deleteRequested(userId, remoteBookId, record.value(Id).toInt(0));
+        }
+    }
+    if (marked)
+        store(localBookId, bookmarks);
+    if (listOwed)
+        requestRefresh(localBookId);
+}
+
+bool BookmarkStore::refreshOpenSince(int localBookId, quint64 since) const
+{
+    const QList<quint64> asked = m_refreshesAsked.value(localBookId);
+    return std::any_of(asked.cbegin(), asked.cend(), [since](quint64 at) { return at >= since; });
+}
+
+void BookmarkStore::notRefreshed(int userId, int remoteBookId)
+{
+    const int localBookId = localBookOf(remoteBookId);
+    if (userId != m_userId || localBookId < 1)
+        return;
+    if (auto asked = m_refreshesAsked.find(localBookId); asked != m_refreshesAsked.end()) {
+        if (!asked->isEmpty())
+            asked->removeFirst();
+        if (asked->isEmpty())
+            m_refreshesAsked.erase(asked);
     }
 }
 
@@ -621,6 +672,10 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
     const QJsonArray local = m_bookmarks.value(localBookId);
     QJsonArray merged;
     QSet<QString> taken;
+    // The service's records already kept, shown here: one at the place of
+    // another is its twin (a create sent twice when its first answer was
+    // lost) and is folded into it, its own copy deleted there.
+    QList<QJsonObject> shownFromService;
     for (const QJsonValue &value : bookmarks) {
         const QJsonObject remote = value.toObject();
         const QString remoteKey = bookmarkKey(remote);
@@ -651,6 +706,19 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
                 }
             }
         }
+        if (pendingOf(kept) != Delete && remote.value(Id).toInt(-1) > 0) {
+            const bool twin = std::any_of(shownFromService.cbegin(), shownFromService.cend(),
+                                          [&remote](const QJsonObject &first) { return samePlace(first, remote); });
+            if (twin) {
+                QJsonObject folded = remote;
+                folded.insert(Pending, Delete);
+                kept = folded;
+                qCInfo(lcBookmarks) << "Bookmark" << remoteKey << "of book" << localBookId
+                                    << "is the twin of one at its place: deleted";
+            } else {
+                shownFromService.append(remote);
+            }
+        }
         taken.insert(bookmarkKey(kept.toObject()));
         merged.append(kept);
     }
@@ -662,7 +730,14 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
         // was read: the list cannot know it yet.
         if (pendingOf(mine) == Create || (newer(mineKey) && pendingOf(mine) != Delete)) {
             taken.insert(mineKey);
-            merged.append(mine);
+            QJsonObject record = mine.toObject();
+            // A create sent before this list was read and answered since,
+            // whose place the list does not hold: the service did not make
+            // it, and it may go again.
+            if (pendingOf(mine) == Create && record.value(CreateSent).toBool() && !newer(mineKey)
+                && !m_inFlight.contains(inFlight(localBookId, mineKey)))
+                record.remove(CreateSent);
+            merged.append(record);
         }
     }
     store(localBookId, merged);

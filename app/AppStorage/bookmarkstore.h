@@ -45,6 +45,10 @@ public:
     // Synchronisation, driven by the shell.
     Q_INVOKABLE void sendPending();
     Q_INVOKABLE void setRemote(int userId, int remoteBookId, const QJsonArray &bookmarks);
+    // A refresh that failed: nothing of the book changes, and its pending
+    // creates that wait for the service's list ask for it again at the
+    // book's next sending.
+    Q_INVOKABLE void notRefreshed(int userId, int remoteBookId);
     Q_INVOKABLE void created(int userId, int remoteBookId, const QString &key, const QJsonObject &bookmark);
     Q_INVOKABLE void notCreated(int userId, int remoteBookId, const QString &key);
     Q_INVOKABLE void deleted(int userId, int remoteBookId, int id);
@@ -91,6 +95,8 @@ private:
 
     // Whether a record made here and one of the service's mark the same place.
     static bool samePlace(const QJsonObject &local, const QJsonObject &remote);
+    // Whether a refresh asked at or after `since` has not been answered yet.
+    bool refreshOpenSince(int localBookId, quint64 since) const;
     // A copy of the array in the store's order.
     static QJsonArray sorted(const QJsonArray &bookmarks);
     static bool removeFrom(QJsonArray &bookmarks, const QString &key);

@@ -5,7 +5,15 @@
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
+#include <csignal>
+
+#include <signal.h>
+
 using namespace ProgramDriver;
+
+// How a run of the program is asked to end.
+enum class Ending { Quit, Terminate, HangUp };
+Q_DECLARE_METATYPE(Ending)
 
 // A session ended as a person ends it, by closing the window: a guest goes
 // on without an account (a setting written), adds a comic and turns it to
@@ -31,6 +39,240 @@ class JourneyQuitTest : public QObject
     }
 
 private slots:
+    // The program asked to end (Ctrl+Q, a session's end's SIGTERM, a closed
+    // terminal's SIGHUP) while the service has taken its version check and
+    // never answers it: each time it ends by itself with status 0, its
+    // library closed after the database's last jobs, and no crash record.
+    // Run many times over: what was in flight once ended a run only as its
+    // objects went, one time in many on a quiet machine.
+    void endingWithAnAnswerOwed_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        for (int round = 1; round <= 7; ++round) {
+            QTest::addRow("Ctrl+Q %d", round) << Ending::Quit;
+            QTest::addRow("SIGTERM %d", round) << Ending::Terminate;
+            if (round < 7)
+                QTest::addRow("SIGHUP %d", round) << Ending::HangUp;
+        }
+    }
+    void endingWithAnAnswerOwed()
+    {
+        QFETCH(Ending, ending);
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        // Taken and never answered, as a service that hangs does.
+        fake.hold("GET", QStringLiteral("app/versions"));
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 30000);
+        switch (ending) {
+        case Ending::Quit: {
+            const WId shown = waitForVisibleWindow();
+            QVERIFY(shown);
+            focusWindow(shown);
+            pressKeys({QStringLiteral("ctrl+q")}, 0);
+            break;
+        }
+        case Ending::Terminate:
+            ::kill(pid_t(app.processId()), SIGTERM);
+            break;
+        case Ending::HangUp:
+            ::kill(pid_t(app.processId()), SIGHUP);
+            break;
+        }
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
+        seen += app.readAll();
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, seen.right(3000).constData());
+        QCOMPARE(app.exitCode(), 0);
+        // The library closed: the database's queue ran to its end.
+        const qsizetype finishing = seen.indexOf("Finishing the DB thread's jobs");
+        QVERIFY2(finishing >= 0, seen.right(3000).constData());
+        QVERIFY2(seen.indexOf("DB thread finished", finishing) > finishing, seen.right(3000).constData());
+        QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
+    }
+
+    // A page turned a moment before the program is asked to end, its place
+    // held by the wait after which a place is kept, a request to the service
+    // unanswered: the program keeps the place as it ends, and the book opens
+    // there at the next start. A comic's place
+    // is known as the key turns it; the novel's once its page has told where
+    // the reader is (it says so), and the end comes at once after that.
+    void aTurnJustBeforeTheEndIsKept_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QByteArray>("placeKnown");
+        const QString comic = QStringLiteral("comic/Captain_Science__001.cbz");
+        const QString novel = QStringLiteral("epub/moby-dick.epub");
+        QTest::newRow("comic, Ctrl+Q") << Ending::Quit << comic << QByteArray();
+        QTest::newRow("comic, SIGTERM") << Ending::Terminate << comic << QByteArray();
+        QTest::newRow("novel, Ctrl+Q") << Ending::Quit << novel << QByteArray("CFI calculation result");
+        QTest::newRow("paper, Ctrl+Q") << Ending::Quit << QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")
+                                       << QByteArray();
+    }
+    void aTurnJustBeforeTheEndIsKept()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(QString, book);
+        QFETCH(QByteArray, placeKnown);
+        Session run;
+        WId shown = 0;
+        QSize shownSize;
+        // A service that takes the version check and never answers: the end
+        // comes with an answer owed, as it does on a slow network.
+        run.fake.hold("GET", QStringLiteral("app/versions"));
+        guestWithBooks(run, shown, shownSize, {dataFile(book)});
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = run;
+        focusWindow(shown);
+        openFromShelf(shown, 0, false);
+        readerComes(app, seen, shown);
+        settle(shown, 1500);
+        focusWindow(shown);
+        seen += app.readAll();
+        const int stored = storedPositions(seen);
+        const qsizetype known = seen.count(placeKnown);
+        const QImage first = grab(shown);
+
+        // The turn, and the end 0.2 s after it (or right after the novel's
+        // page told its place): well inside the wait.
+        if (!placeKnown.isEmpty()) {
+            pressKeys({QStringLiteral("Right")}, 0);
+            QTRY_VERIFY_WITH_TIMEOUT((seen += app.readAll(), seen.count(placeKnown) > known), 30000);
+            QVERIFY2(storedPositions(seen) == stored, "the place is still waiting");
+            if (ending == Ending::Quit)
+                pressKeys({QStringLiteral("ctrl+q")}, 0);
+            else
+                ::kill(pid_t(app.processId()), SIGTERM);
+        } else if (ending == Ending::Quit) {
+            pressKeys({QStringLiteral("Right"), QStringLiteral("ctrl+q")}, 200);
+        } else {
+            pressKeys({QStringLiteral("Right")}, 0);
+            QTest::qWait(200);
+            ::kill(pid_t(app.processId()), SIGTERM);
+        }
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-turned"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(storedPositions(seen) > stored, "the turned place is kept as the program ends");
+
+        // The next start opens the book on the turned page, not the first.
+        seen.clear();
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        focusWindow(shown);
+        openFromShelf(shown, 0, true);
+        readerComes(app, seen, shown);
+        settle(shown, 1500);
+        const QRect area = readingArea(first);
+        QImage now;
+        QTRY_VERIFY_WITH_TIMEOUT((now = grab(shown), turnedFrom(now, first, area)), 15000);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-turned-reopened"));
+    }
+
+    // Signing out on a slow network: the session's end is sent to a service
+    // that takes it and never answers, nobody waits for it, and the person
+    // quits from the sign-in window that comes. The program ends by itself
+    // with status 0, its library closed, and no crash record.
+    void signingOutOnASlowNetworkThenQuitting()
+    {
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        JourneySteps::seedAccount(fake);
+        run.start();
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return;
+        const WId main = waitForVisibleWindow();
+        QVERIFY(main);
+        settle(main, 1500);
+        fake.hold("DELETE", QStringLiteral("auth/sessions/current"));
+        seen.clear();
+        JourneySteps::signOutThroughTheUserMenu(app, seen);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 20000);
+        const WId signIn = waitForVisibleWindow();
+        QVERIFY(signIn);
+        focusWindow(signIn);
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-signed-out"));
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, seen.right(3000).constData());
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(seen.contains("DB thread finished"), seen.right(3000).constData());
+        QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
+    }
+
+    // A reader of an account marks a page of the novel while the service is
+    // slow: its create is taken and not answered, and the person quits. The
+    // service makes the bookmark after the program has gone. At the next
+    // start the program asks the service's list before sending anything
+    // again, finds the bookmark there and sends no second one: the account
+    // holds it once.
+    void aBookmarkAcrossALostAnswerIsMadeOnce()
+    {
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        JourneySteps::seedAccount(fake);
+        const QString marks = QStringLiteral("books/%1/bookmarks").arg(JourneySteps::mobyDickId);
+        run.start();
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return;
+        WId shown = 0;
+        QSize shownSize;
+        takeWindow(shown, shownSize);
+        JourneySteps::downloadAndRead(run, shown, JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", marks) >= 1, 30000);
+
+        fake.setHandlesWhatClientsLeft(true);
+        fake.hold("POST", marks);
+        movePointer(shown, Points::readerRestingPlace(shownSize));
+        click(shown, Points::readerBookmark(shownSize));
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 30000);
+        focusWindow(shown);
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-bookmark-owed"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        // The service gets to it once the program has gone.
+        fake.release();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.collection(marks).size(), 1, 10000);
+        fake.clearOverrides();
+        fake.clearRequests();
+
+        // The next start resumes the session and syncs; opening the novel
+        // asks the service's list once more, after the sync's sending.
+        seen.clear();
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        // The sync's sending: the list asked for, or the bookmark sent again.
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", marks) + fake.requestCount("POST", marks) >= 1, 60000);
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        const int lists = fake.requestCount("GET", marks);
+        openShownFromShelf(run, shown, JourneySteps::mobyDickTitle);
+        readerComes(app, seen, shown);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", marks) > lists, 30000);
+        settle(shown, 1500);
+        QCOMPARE(fake.requestCount("POST", marks), 0);
+        QCOMPARE(fake.collection(marks).size(), 1);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-bookmark-reopened"));
+    }
+
     void closingTheWindowKeepsWhatWasWritten()
     {
         guestWithBooks(session, window, size, {dataFile(QStringLiteral("comic/Captain_Science__001.cbz"))});

@@ -429,6 +429,9 @@ QtObject {
             onBookmarksReceived: function(userId, bookId, bookmarks) {
                 DataStore.bookmarks.setRemote(userId, bookId, bookmarks)
             }
+            onBookmarksNotReceived: function(userId, bookId) {
+                DataStore.bookmarks.notRefreshed(userId, bookId)
+            }
             onBookmarkCreated: function(userId, bookId, key, bookmark) {
                 DataStore.bookmarks.created(userId, bookId, key, bookmark)
             }

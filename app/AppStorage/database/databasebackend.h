@@ -158,6 +158,12 @@ public:
     void recordMadeFile(const QString &path, int localId);
     bool madeFor(const QString &path, int localId);
     bool removeImportedCopy(int userId, const QString &path, const QString &coverPath, bool checkRows);
+    // A book added again whose row was kept without its cover (the disk or
+    // the books folder was full as it came): the cover this import made is
+    // moved beside the row's own copy and named in the row. False, and
+    // nothing changed, when the row has a cover or cannot take this one.
+    bool giveCoverToCoverless(int userId, const QJsonObject &kept, const QString &copyPath,
+                              const QJsonObject &metadata);
 
     // Uploads of books imported here
     QJsonArray pendingUploads(int userId);

@@ -321,6 +321,69 @@ bool DataBase::aRowNames(const QString &path, bool covers)
     return query.lastError().isValid();
 }
 
+bool DataBase::giveCoverToCoverless(int userId, const QJsonObject &kept, const QString &copyPath,
+                                    const QJsonObject &metadata)
+{
+    const int localId = kept.value(QStringLiteral("local_id")).toInt(-1);
+    const QString keptPath = kept.value(QStringLiteral("path")).toString();
+    if (localId < 1 || keptPath.isEmpty())
+        return false;
+    // A cover the row names and that is there, or one from elsewhere (the
+    // service's, a web address), stays.
+    const QJsonValue keptCover = kept.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url"));
+    const QString keptCoverFile = appOwnedCoverPath(kept);
+    if (!keptCoverFile.isEmpty() ? QFileInfo(keptCoverFile).isFile() : !keptCover.toString().isEmpty())
+        return false;
+    const QString made = appOwnedCoverPath(metadata);
+    if (made.isEmpty() || !isImportedCover(copyPath, made) || !QFileInfo(made).isFile())
+        return false;
+    // Named as its import would have named it, beside the row's copy, in
+    // the folder where this import made it.
+    const QString added = cleanAbsolute(booksFolder()) + QLatin1Char('/') + QString::number(userId)
+        + QStringLiteral("/added");
+    const QString target = cleanAbsolute(keptPath) + cleanAbsolute(made).mid(cleanAbsolute(copyPath).size());
+    // (The cover is not there yet: the row's copy tells where it will be,
+    // the cover's name being the copy's and a suffix without a folder.)
+    if (!liesIn(made, added) || !liesIn(keptPath, added) || !isImportedCover(keptPath, target)
+        || QFileInfo::exists(target))
+        return false;
+
+    QSqlQuery row(m_db);
+    row.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :localId AND %4 = :userId;")
+                    .arg(Metadata, Books, LocalId, UserId));
+    row.bindValue(QStringLiteral(":localId"), localId);
+    row.bindValue(QStringLiteral(":userId"), userId);
+    if (!row.exec() || !row.next())
+        return false;
+    QJsonObject stored = objectOf(row.value(0));
+    row.finish();
+    QJsonObject cover = metadata.value(QStringLiteral("cover")).toObject();
+    cover.insert(QStringLiteral("url"), fileUrl(target));
+    stored.insert(QStringLiteral("cover"), cover);
+
+    if (!QFile::rename(made, target))
+        return false;
+    RowsTransaction transaction(m_db);
+    QSqlQuery update(m_db);
+    update.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata WHERE %3 = :localId;").arg(Books, Metadata, LocalId));
+    update.bindValue(QStringLiteral(":metadata"), compactJson(stored));
+    update.bindValue(QStringLiteral(":localId"), localId);
+    const bool written = transaction.isOpen() && update.exec() && update.numRowsAffected() == 1;
+    update.finish();
+    if (written)
+        recordMadeFile(target, localId);
+    if (!written || !transaction.commit()) {
+        transaction.rollback();
+        // Back where it was: the import's copy and its cover go together.
+        QFile::rename(target, made);
+        qCWarning(lcDataBase).noquote() << "Could not give a book added again its cover";
+        return false;
+    }
+    qCInfo(lcDataBase) << "Book" << localId << "was kept without its cover; added again, it has it now";
+    emit bookUpated(withColumns(stored, localId, QVariant(), keptPath));
+    return true;
+}
+
 void DataBase::sweepUnfinishedImports()
 {
     // A copy, or a cover beside it, that any row names stays.
@@ -353,7 +416,12 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
             const QString other =
                 value.toObject().value(QStringLiteral("upload")).toObject().value(QStringLiteral("digest")).toString();
             if (other == digest) {
-                dropCopy();
+                // The book is here already; the cover it may have been
+                // kept without comes with it now.
+                if (giveCoverToCoverless(userId, value.toObject(), path, metadata))
+                    removeImportedCopy(userId, path, QString(), isInitialised());
+                else
+                    dropCopy();
                 emit bookFileNotAdded(fileName, QStringLiteral("duplicate"));
                 return;
             }

@@ -126,12 +126,13 @@ protected:
             QPointer<FakeService> owner(m_owner);
             const std::function<FakeResponse()> later = response.later;
             const auto answer = [this, owner, target, later] {
-                if (!owner || !target)
+                if (!owner || (!target && !owner->m_handlesWhatClientsLeft))
                     return;
                 FakeResponse answer = later();
                 answer.delayMs = 0;
                 answer.later = nullptr;
-                send(target, answer);
+                if (target)
+                    send(target, answer);
             };
             if (response.held) {
                 // The request just handled is the latest one the service has.
@@ -150,8 +151,11 @@ protected:
                         answer();
                     });
                 }
-            } else
-                QTimer::singleShot(qMax(0, response.delayMs), socket, answer);
+            } else {
+                QObject *context = m_owner->m_handlesWhatClientsLeft ? static_cast<QObject *>(m_owner)
+                                                                     : static_cast<QObject *>(socket);
+                QTimer::singleShot(qMax(0, response.delayMs), context, answer);
+            }
             return true;
         }
         send(socket, response);
@@ -332,6 +336,7 @@ void FakeService::reset()
     m_tokens.clear();
     m_linkTokens.clear();
     m_uploads.clear();
+    m_handlesWhatClientsLeft = false;
     m_ttsToken.clear();
     m_previewToken.clear();
     m_requireToken = true;

@@ -104,6 +104,11 @@ public:
     void hold(const QByteArray &method, const QString &pattern, int atMostMs = 0);
     void release();
     int heldCount() const { return int(m_held.size()); }
+    // Whether a request handled late (handleLate, hold) is still handled
+    // once its client has closed the connection, as a service commits what
+    // it took whoever is left to hear the answer. Off by default: such a
+    // request is then dropped with its connection.
+    void setHandlesWhatClientsLeft(bool handles) { m_handlesWhatClientsLeft = handles; }
     void fail(const QByteArray &method, const QString &pattern);
     void malformed(const QByteArray &method, const QString &pattern);
     void clearOverrides();
@@ -189,6 +194,7 @@ private:
     QString m_ttsToken;
     QString m_previewToken;
     bool m_requireToken = true;
+    bool m_handlesWhatClientsLeft = false;
     int m_nextId = 1000;
     quint64 m_serial = 0;
 };

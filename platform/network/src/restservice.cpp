@@ -53,9 +53,7 @@ public:
             m_holdTimer->stop();
         if (m_reply) {
             // A second attempt: what came of the first is let go.
-            m_reply->disconnect(this);
-            m_reply->deleteLater();
-            m_reply = nullptr;
+            letGoOfReply();
         }
         m_buffer.clear();
         m_received = 0;
@@ -89,7 +87,10 @@ public:
             m_reply = manager->sendCustomRequest(req, m_request.verb, m_request.bodyDevice);
         else
             m_reply = manager->sendCustomRequest(req, m_request.verb, m_request.body);
-        m_reply->setParent(this);
+        // The reply stays the manager's child: a manager that goes takes its
+        // replies with it, so that none is left to announce its end through a
+        // manager that is gone (a reply aborted after its manager was
+        // destroyed crashed the program's end).
         qCDebug(lcNetwork).noquote() << "request" << m_request.verb << url.path();
 
         connect(m_reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
@@ -142,16 +143,32 @@ public:
         });
     }
 
+    // Stops the request for good: nothing of its reply reaches this call
+    // any more (its connections go first), and its answer is never given.
     void abort()
     {
         m_cancelled = true;
-        if (m_reply) {
-            m_reply->disconnect(this);
-            m_reply->abort();
-        }
+        m_done = nullptr;
+        if (m_holdTimer)
+            m_holdTimer->stop();
+        letGoOfReply(true);
     }
 
+    ~ApiCall() override { letGoOfReply(true); }
+
 private:
+    void letGoOfReply(bool stop = false)
+    {
+        if (!m_reply)
+            return;
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        if (stop && reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+
     static QByteArray deviceName()
     {
         return (QSysInfo::productType() + QLatin1Char('-') + QSysInfo::currentCpuArchitecture()).toUtf8();
@@ -306,13 +323,35 @@ public:
 RestService::RestService(QObject *parent)
     : QObject(parent)
 {
+    // The program's end: nothing sent is answered any more. Emitted as the
+    // event loop ends, while every object that asked is still there, so
+    // that no answer finds its asker half gone and no reply is left to
+    // outlive the network access manager it came from.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &RestService::endAll);
 }
 
 RestService::~RestService()
 {
-    for (ApiCall *call : std::as_const(m_calls))
+    endAll();
+}
+
+void RestService::endAll()
+{
+    m_ended = true;
+    cancelAll();
+}
+
+void RestService::cancelAll()
+{
+    const QHash<quint64, ApiCall *> calls = std::exchange(m_calls, {});
+    m_held.clear();
+    if (!calls.isEmpty())
+        qCDebug(lcNetwork) << "requests cancelled:" << calls.size();
+    for (ApiCall *call : calls) {
         call->abort();
-    m_calls.clear();
+        call->deleteLater();
+    }
 }
 
 QNetworkAccessManager *RestService::networkAccessManager() const
@@ -474,6 +513,13 @@ quint64 RestService::send(const ApiRequest &request, QObject *context,
                           std::function<void(const ApiReply &)> done)
 {
     const quint64 handle = m_nextHandle++;
+    if (m_ended) {
+        // The program is ending: nothing leaves any more, and nobody is
+        // left to take an answer.
+        qCDebug(lcNetwork).noquote() << "request not sent: the program is ending" << request.verb
+                                     << request.path.join(QLatin1Char('/'));
+        return handle;
+    }
     auto *call = new ApiCall(this, handle, request, context, std::move(done));
     m_calls.insert(handle, call);
     const QUrl url = urlFor(request.path, request.query);

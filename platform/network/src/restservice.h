@@ -74,6 +74,13 @@ public:
     // Stops a request; its `done` is not called.
     void cancel(quint64 handle);
     bool isRunning(quint64 handle) const { return m_calls.contains(handle); }
+    // Stops every request in flight or held, as cancel() does each: no
+    // answer of theirs is given.
+    void cancelAll();
+    // The program's end (the application's aboutToQuit, or this holder
+    // going): every request is cancelled, and later ones are not sent.
+    void endAll();
+    bool hasEnded() const { return m_ended; }
 
     // The URL a request goes to, or an invalid URL when the request cannot go
     // (no base URL, a base URL that isn't allowed, a bad path segment).
@@ -111,6 +118,7 @@ private:
     QString m_acceptedToken;
     int m_timeout = DefaultTimeoutMs;
     bool m_tokenAwaited = false;
+    bool m_ended = false;
     QList<QPointer<ApiCall>> m_held;
     QList<QObject *> m_apis;
     QHash<quint64, ApiCall *> m_calls;

@@ -100,6 +100,9 @@ private slots:
         expected.insert("pending", "create");
         QCOMPARE(store->bookmarks(1), QJsonArray{expected});
         QVERIFY(db->settle());
+        // Kept with the mark that its create has left (the book is on the
+        // service): a next start knows its answer may have been lost.
+        expected.insert("create_sent", true);
         QCOMPARE(db->row(3, 1), QJsonValue(QJsonArray{expected}));
     }
 
@@ -389,9 +392,13 @@ private slots:
         store->setRemote(3, 11, service);
         QCOMPARE(deletes.count(), 1);
 
-        // two service records at the place of one made here: only the first takes it
+        // two service records at the place of one made here: the first takes
+        // it, and the second, its twin, is folded into it and deleted there
         store->setRemote(3, 11, {QJsonObject{{"id", 6}, {"page", 9}}, QJsonObject{{"id", 7}, {"page", 9}}});
-        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"6", "7"}));
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"6"}));
+        QCOMPARE(deletes.count(), 2);
+        QCOMPARE(deletes.at(1), (QVariantList{3, 11, 7}));
+        QCOMPARE(creates.count(), 1);
     }
 
     // The service's list answers a refresh as it was when the refresh was

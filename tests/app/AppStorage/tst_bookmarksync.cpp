@@ -16,6 +16,7 @@ const QString Wiring = QStringLiteral(R"(
     property Connections answers: Connections {
         target: marks
         function onBookmarksReceived(userId, bookId, list) { marks.store.setRemote(userId, bookId, list) }
+        function onBookmarksNotReceived(userId, bookId) { marks.store.notRefreshed(userId, bookId) }
         function onBookmarkCreated(userId, bookId, key, bookmark) { marks.store.created(userId, bookId, key, bookmark) }
         function onBookmarkNotCreated(userId, bookId, key) { marks.store.notCreated(userId, bookId, key) }
         function onBookmarkDeleted(userId, bookId, id) { marks.store.deleted(userId, bookId, id) }
@@ -303,6 +304,144 @@ private slots:
         QCOMPARE(db->row(userId, 2), QJsonValue(kept));
         QVERIFY(db->row(userId, 1).isUndefined());
         QCOMPARE(fake().requests().first().json().toObject(), place);
+    }
+
+    // A bookmark whose create was on its way when the program ended: the
+    // service made it after the program had gone, and never told. The next
+    // start asks the service's list before sending it again, finds it at its
+    // place and takes the service's record: one bookmark there and here.
+    // Whether the next start's first step is a sync run or the book's page.
+    void createWhoseAnswerWasLostIsMadeOnce_data()
+    {
+        QTest::addColumn<bool>("syncFirst");
+        QTest::newRow("the sync run comes first") << true;
+        QTest::newRow("the book is opened first") << false;
+    }
+    void createWhoseAnswerWasLostIsMadeOnce()
+    {
+        QFETCH(bool, syncFirst);
+        openBook();
+        fake().setHandlesWhatClientsLeft(true);
+        fake().hold("POST", Route);
+        const QJsonObject place{{"title", "Chapter 2"}, {"chapter_index", 2}, {"page_position_in_chapter", 0.5},
+                                {"page_position_in_book", 0.3}, {"cfi", "epubcfi(/6/6!/4/2)"}};
+        store->add(1, place);
+        QTRY_COMPARE(fake().heldCount(), 1);
+
+        // The program ends: its requests are dropped, the library is closed.
+        log.reset();
+        QObject *marks = fx->create("BookBookmarks", Wiring);
+        QVERIFY2(marks, qPrintable(fx->lastError()));
+        QVERIFY(db->settle());
+        store.reset();
+        // Then the service gets to it.
+        fake().release();
+        QTRY_COMPARE(fake().collection(Collection).size(), 1);
+        fake().clearRequests();
+
+        // The next start, on the same library and account.
+        store = std::make_unique<BookmarkStore>(&db->thread);
+        marks->setProperty("store", QVariant::fromValue<QObject *>(store.get()));
+        log = std::make_unique<SignalLog>(marks);
+        fx->service()->setCommonHeaders(fake().issueToken(userId));
+        store->setUserId(userId);
+        if (syncFirst) {
+            QVERIFY(db->exec(QStringLiteral("INSERT INTO books (local_id, remote_id, user_id, path, metadata) "
+                                            "VALUES (1, 11, %1, '/b.epub', '{}');").arg(userId)));
+            store->sendPending();
+            QTRY_COMPARE(log->count("bookmarksReceived"), 1);
+            store->open(1, 11);
+        } else {
+            store->open(1, 11);
+            store->sendPending();
+        }
+        QTRY_VERIFY(log->count("bookmarksReceived") >= 1);
+        QVERIFY(db->settle());
+        QTest::qWait(200);
+        QVERIFY(db->settle());
+
+        QCOMPARE(fake().requestCount("POST", Route), 0);
+        const QJsonArray there = fake().collection(Collection);
+        QCOMPARE(there.size(), 1);
+        QCOMPARE(store->bookmarks(1), there);
+        QCOMPARE(db->row(userId, 1), QJsonValue(there));
+    }
+
+    // A create that timed out may have been made all the same: it goes again
+    // only once the service's list, read after it left, lacks its place.
+    void createThatTimedOutIsSentAgainOnlyIfTheServiceLacksIt_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("the service made it") << true;
+        QTest::newRow("the service did not") << false;
+    }
+    void createThatTimedOutIsSentAgainOnlyIfTheServiceLacksIt()
+    {
+        QFETCH(bool, made);
+        openBook();
+        // Taken and not answered within the holder's time-out (400 ms in
+        // these tests): made a little later, or never.
+        fake().setHandlesWhatClientsLeft(true);
+        if (made)
+            fake().handleLate("POST", Route, 700);
+        else
+            fake().hold("POST", Route);
+        store->add(1, {{"page", 3}, {"page_position_in_book", 0.2}});
+        QTRY_COMPARE(log->count("bookmarkNotCreated"), 1);
+        if (made)
+            QTRY_COMPARE(fake().collection(Collection).size(), 1);
+        fake().clearOverrides();
+        // The book's next sending (another bookmark) asks the list first.
+        store->add(1, {{"page", 5}, {"page_position_in_book", 0.4}});
+        QTRY_COMPARE(log->count("bookmarkCreated"), made ? 1 : 2);
+        QVERIFY(db->settle());
+        QTest::qWait(200);
+        QCOMPARE(fake().requestCount("POST", Route), made ? 2 : 3);
+        const QJsonArray there = fake().collection(Collection);
+        QCOMPARE(there.size(), 2);
+        QStringList keysThere = keysOf(*store, there);
+        QStringList keysHere = keysOf(*store, store->bookmarks(1));
+        keysThere.sort();
+        keysHere.sort();
+        QCOMPARE(keysHere, keysThere);
+    }
+
+    // Twins that the service holds (one bookmark made twice) are one here,
+    // and the second is deleted there; the rest of the list is untouched.
+    void twinsFromTheServiceAreFolded()
+    {
+        const QJsonObject first{{"id", 90}, {"chapter_index", 2}, {"page_position_in_chapter", 0.5},
+                                {"page_position_in_book", 0.3}};
+        QJsonObject twin = first;
+        twin.insert("id", 91);
+        twin.insert("page_position_in_chapter", 0.5000001);
+        const QJsonObject other{{"id", 92}, {"chapter_index", 2}, {"page_position_in_chapter", 0.7},
+                                {"page_position_in_book", 0.35}};
+        fake().setCollection(Collection, {first, twin, other});
+        openBook();
+        QCOMPARE(keysOf(*store, store->bookmarks(1)), (QStringList{"90", "92"}));
+        QTRY_COMPARE(log->count("bookmarkDeleted"), 1);
+        QCOMPARE(fake().requestCount("DELETE", RecordRoute), 1);
+        QCOMPARE(fake().collection(Collection), (QJsonArray{first, other}));
+        QVERIFY(db->settle());
+        QCOMPARE(keysOf(*store, db->row(userId, 1)), (QStringList{"90", "92"}));
+    }
+
+    // A delete the service answers with "not found" is done: the bookmark
+    // is gone there already.
+    void deleteAnsweredNotFoundIsDone()
+    {
+        fake().setCollection(Collection, {QJsonObject{{"id", 90}, {"page", 4}}});
+        openBook();
+        fake().setCollection(Collection, {});
+        store->remove(1, "90");
+        QTRY_COMPARE(log->count("bookmarkDeleted"), 1);
+        QVERIFY(db->settle());
+        QVERIFY(db->row(userId, 1).isUndefined());
+        store->sendPending();
+        QVERIFY(db->settle());
+        QTest::qWait(100);
+        QCOMPARE(fake().requestCount("DELETE", RecordRoute), 1);
     }
 
     void answerForAnEarlierUserChangesNothing()

@@ -29,6 +29,8 @@ private slots:
     void noServiceStillAnswers();
     void timeoutEndsInFailure();
     void cancelledRequestIsSilent();
+    void theEndDropsWhatIsInFlight_data();
+    void theEndDropsWhatIsInFlight();
     void requestsWaitForTheAwaitedToken();
     void awaitedTokenThatNeverComes();
     void tokenNoLongerAwaitedLetsThemGo();
@@ -203,6 +205,64 @@ void TestNetworkSession::cancelledRequestIsSilent()
                                              [&](const ApiReply &) { ++answers; });
     f.service()->cancel(handle);
     QTest::qWait(300);
+    QCOMPARE(answers, 0);
+}
+
+// The program's end with a request taken by a service that never answers:
+// the manager the holder shares goes first (the application's capabilities
+// go with the engine's quit), the application says it is about to quit, or
+// the holder itself goes. Whatever the order, no answer is given, nothing
+// outlives what it belongs to, and later requests do not leave.
+void TestNetworkSession::theEndDropsWhatIsInFlight_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("the manager goes, then the holder") << QStringLiteral("manager");
+    QTest::newRow("the application quits, then the manager goes") << QStringLiteral("quit");
+    QTest::newRow("the holder goes") << QStringLiteral("holder");
+}
+
+void TestNetworkSession::theEndDropsWhatIsInFlight()
+{
+    QFETCH(QString, ending);
+    FakeService fake;
+    QVERIFY(fake.start());
+    fake.hold("GET", QStringLiteral("series"));
+    fake.hold("POST", QStringLiteral("books/*/bookmarks"));
+    auto *manager = new QNetworkAccessManager;
+    auto service = std::make_unique<RestService>();
+    service->setNetworkAccessManager(manager);
+    service->setUrl(fake.url());
+    QObject asker;
+    int answers = 0;
+    service->send(ApiRequest::json("GET", {QStringLiteral("series")}), &asker, [&](const ApiReply &) { ++answers; });
+    service->send(ApiRequest::json("POST", {QStringLiteral("books"), QStringLiteral("7"), QStringLiteral("bookmarks")},
+                                   QJsonObject{{QStringLiteral("page"), 3}}),
+                  nullptr, [&](const ApiReply &) { ++answers; });
+    QTRY_COMPARE_WITH_TIMEOUT(fake.heldCount(), 2, 10000);
+
+    if (ending == QLatin1String("manager")) {
+        delete manager;
+        service.reset();
+    } else if (ending == QLatin1String("quit")) {
+        // What QCoreApplication::exit emits as the event loop ends.
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(service->hasEnded());
+        QVERIFY(!service->isRunning(1) && !service->isRunning(2));
+        delete manager;
+        // Nothing goes out once the end has come.
+        const int before = int(fake.requests().size());
+        service->send(ApiRequest::json("GET", {QStringLiteral("categories")}), nullptr,
+                      [&](const ApiReply &) { ++answers; });
+        QTest::qWait(200);
+        QCOMPARE(int(fake.requests().size()), before);
+        service.reset();
+    } else {
+        service.reset();
+        delete manager;
+    }
+    // Let whatever was posted run: still no answer.
+    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(answers, 0);
 }
 

@@ -633,6 +633,66 @@ private slots:
         }
     }
 
+    // A book kept without its cover (the disk was full as it came) and added
+    // again once there is room: the cover this import made goes to the row
+    // that is kept, beside its copy, and the row names it. A row that has
+    // its cover keeps it, and the import's goes with the import's copy.
+    void bookAddedAgainGetsTheCoverItWasKeptWithout_data()
+    {
+        QTest::addColumn<QString>("keptCover"); // "", "missing", "there", "web"
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("kept without a cover") << QString() << true;
+        QTest::newRow("its cover file gone") << QStringLiteral("missing") << true;
+        QTest::newRow("kept with its cover") << QStringLiteral("there") << false;
+        QTest::newRow("a cover from the web") << QStringLiteral("web") << false;
+    }
+    void bookAddedAgainGetsTheCoverItWasKeptWithout()
+    {
+        QFETCH(QString, keptCover);
+        QFETCH(bool, taken);
+        const QString first = makeFile(booksPath("5/added/first.epub"));
+        QJsonObject keptMetadata{{"title", "First"}, {"upload", QJsonObject{{"digest", "abc"}}}};
+        const QString keptCoverFile = booksPath("5/added/first.epub.ffffffffffff.jpg");
+        if (keptCover == QLatin1String("missing") || keptCover == QLatin1String("there"))
+            keptMetadata.insert("cover", QJsonObject{{"url", QUrl::fromLocalFile(keptCoverFile).toString()}});
+        if (keptCover == QLatin1String("there"))
+            makeFile(keptCoverFile);
+        if (keptCover == QLatin1String("web"))
+            keptMetadata.insert("cover", QJsonObject{{"url", "https://x/1.jpg"}});
+        QVERIFY(insertBook(1, QVariant(), first, keptMetadata));
+        const QString file = makeFile(booksPath("5/added/new.epub"));
+        const QString cover = makeFile(booksPath("5/added/new.epub.0123456789ab.jpg"));
+        const QJsonObject metadata{{"title", "New"},
+                                   {"upload", QJsonObject{{"digest", "abc"}}},
+                                   {"cover", QJsonObject{{"url", QUrl::fromLocalFile(cover).toString()}, {"width", 300}}}};
+        QSignalSpy notAdded(m_fx.db.get(), &DataBase::bookFileNotAdded);
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        m_fx.db->addBookFile(5, "picked.epub", file, metadata);
+
+        QCOMPARE(notAdded.count(), 1);
+        QCOMPARE(notAdded.at(0).at(1).toString(), QStringLiteral("duplicate"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books;").toInt(), 1);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!QFile::exists(cover));
+        QVERIFY(QFile::exists(first));
+        const QJsonObject row = QJsonDocument::fromJson(scalar("SELECT metadata FROM books;").toByteArray()).object();
+        const QString moved = booksPath("5/added/first.epub.0123456789ab.jpg");
+        if (taken) {
+            QVERIFY(QFile::exists(moved));
+            const QJsonObject expected{{"url", QUrl::fromLocalFile(moved).toString()}, {"width", 300}};
+            QCOMPARE(row.value("cover").toObject(), expected);
+            QCOMPARE(updated.count(), 1);
+            QCOMPARE(updated.at(0).at(0).toJsonObject().value("local_id").toInt(), 1);
+            QCOMPARE(updated.at(0).at(0).toJsonObject().value("cover").toObject(), expected);
+            // Made for the row: it goes with it.
+            QCOMPARE(scalar("SELECT local_book_id FROM made_files WHERE path LIKE '%first.epub.0123456789ab.jpg';").toInt(), 1);
+        } else {
+            QVERIFY(!QFile::exists(moved));
+            QCOMPARE(row, keptMetadata);
+            QCOMPARE(updated.count(), 0);
+        }
+    }
+
     // A book file whose row is refused leaves nothing behind: no series row
     // made for it, no record of its files, neither of its files.
     void refusedBookFileKeepsNoRows()
