@@ -55,6 +55,10 @@ public:
     // object then reports: { name, role, expandedChanged, checkedChanged,
     // expanded, checked }.
     Q_INVOKABLE QVariantList stateChanges() const;
+    // And each object told as coming into view or going out of it (what a
+    // screen reader hears as showing turned on or off, and says of an
+    // alert that comes): { name, role, shown, id }.
+    Q_INVOKABLE QVariantList showings() const;
 
     static void registerType();
 };
