@@ -8,7 +8,9 @@
 #include <QtDBus/QDBusVariant>
 #include <QtGui/QAccessible>
 #include <QtGui/private/qaccessiblecache_p.h>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qspiaccessiblebridge_p.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
@@ -74,7 +76,10 @@ namespace {
 // reader knows. Nothing is sent where no bridge is connected.
 void sendStateChange(QAccessibleInterface *iface, const QString &state, bool on)
 {
-    QSpiAccessibleBridge *bridge = QSpiAccessibleBridge::instance();
+    // Asked of the platform, never taken for granted: elsewhere (the
+    // offscreen platform) the platform's accessibility is no such bridge.
+    QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    auto *bridge = platform ? dynamic_cast<QSpiAccessibleBridge *>(platform->accessibility()) : nullptr;
     if (!bridge || !iface || !iface->isValid())
         return;
     QDBusConnection bus = bridge->dBusConnection();
