@@ -135,9 +135,12 @@ void recordFocusEvent(QAccessibleEvent *event)
     if (event->type() != QAccessible::Focus)
         return;
     QAccessibleInterface *iface = event->accessibleInterface();
+    QObject *object = iface ? iface->object() : nullptr;
     recordedFocusEvents().append(QVariantMap{
         {QStringLiteral("name"), iface ? iface->text(QAccessible::Name) : QString()},
         {QStringLiteral("role"), iface ? int(iface->role()) : -1},
+        {QStringLiteral("objectName"), object ? object->objectName() : QString()},
+        {QStringLiteral("type"), object ? QString::fromLatin1(object->metaObject()->className()) : QString()},
     });
 }
 

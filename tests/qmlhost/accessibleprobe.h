@@ -46,9 +46,9 @@ public:
     // While on, Qt's accessibility is active as with a screen reader
     // there, and every event that tells assistive technology the keyboard
     // moved (QAccessible::Focus) is kept, with what the object it names
-    // then reports: { name, role }; turning it on forgets those kept
-    // before. Off, accessibility is inactive again and events go to the
-    // platform.
+    // then reports: { name, role, objectName, type (its class) };
+    // turning it on forgets those kept before. Off, accessibility is
+    // inactive again and events go to the platform.
     Q_INVOKABLE void recordFocusEvents(bool on) const;
     Q_INVOKABLE QVariantList focusEvents() const;
     // Kept beside them while on: each change of state told, with what the

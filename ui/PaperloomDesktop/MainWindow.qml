@@ -696,6 +696,10 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
         initialItem: bookShelf
+        // As the window first shows, the keyboard comes to the view before
+        // its page hands it on to the page's first control: named for the
+        // page it holds, so that a screen reader can say where it went.
+        Accessible.name: depth > 1 ? root.title : qsTr("Bookshelf")
 
         Component {
             id: bookShelf

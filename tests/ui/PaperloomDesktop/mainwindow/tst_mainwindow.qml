@@ -402,6 +402,27 @@ TestCase {
     // added it: the books that came along (a guest's library taken into the
     // account, books added in an earlier run or by the user before) become
     // the library's copies without a word.
+    // As the window first comes (after going on without an account) the
+    // keyboard goes to the bookshelf and from there to its first control:
+    // a screen reader is told of each place it goes, each by its name.
+    function test_firstKeysToldByName() {
+        const win = makeWindow()
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            win.show()
+            win.requestActivate()
+            const shelf = part(win, "bookShelf")
+            verify(shelf)
+            tryVerify(() => win.activeFocusItem && win.activeFocusItem !== shelf
+                            && win.activeFocusItem.objectName !== "stackView", 5000)
+            const told = () => JSON.stringify(AccessibleProbe.focusEvents())
+            tryVerify(() => AccessibleProbe.focusEvents().length > 0, 2000)
+            verify(AccessibleProbe.focusEvents().every(e => e.name !== ""), told())
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
     // Each line of a notice is said once, as it comes, and never again as
     // it goes: two refusals in the tip and five books added at once, each
     // book an alert of its own, heard until the tip has closed and every
