@@ -32,17 +32,30 @@ T.ToolTip {
         let kept = 0
         while (kept < noticeLines.count && kept < lines.length && noticeLines.get(kept).line === lines[kept])
             ++kept
-        if (kept < noticeLines.count)
-            noticeLines.remove(kept, noticeLines.count - kept)
+        _dropLines(kept)
         for (let i = kept; i < lines.length; ++i)
             noticeLines.append({ line: lines[i] })
+    }
+    // Lets go of the alerts from `from` on. Each is hidden for good before
+    // it goes: the repeater takes an item out of the tip as it lets go of
+    // it, and an item without a parent counts as shown, so an alert taken
+    // out as it stood would come into view once more (after the tip had
+    // hidden it) and be said again as it went.
+    function _dropLines(from) {
+        for (let i = from; i < noticeLines.count; ++i) {
+            const alert = noticeAlerts.itemAt(i)
+            if (alert)
+                alert.visible = false
+        }
+        if (from < noticeLines.count)
+            noticeLines.remove(from, noticeLines.count - from)
     }
     onTextChanged: {
         if (visible)
             _tellLines()
     }
     onAboutToShow: _tellLines()
-    onClosed: noticeLines.clear()
+    onClosed: _dropLines(0)
 
     x: parent ? Math.round((parent.width - implicitWidth) / 2) : 0
     y: parent ? parent.height + Theme.spacing.xs : 0
@@ -94,6 +107,7 @@ T.ToolTip {
         // alone as its line joins the tip already showing, so that no line
         // is told twice.
         Repeater {
+            id: noticeAlerts
             model: noticeLines
 
             Item {

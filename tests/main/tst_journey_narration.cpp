@@ -23,8 +23,9 @@ using NarratedBook::narratedColour;
 // A guest plays a book's narration in the running program, with a sound
 // server of the test's own (a null sink) taking the sound: while it plays,
 // the element being read carries the book's own mark, and the mark moves on
-// paragraph by paragraph; a narrated book whose sound file is missing is
-// read by a voice instead, which a guest is asked to choose.
+// paragraph by paragraph, and at its end Play is back; a narrated book
+// whose sound file is missing is read by a voice instead, which a guest is
+// asked to choose.
 class JourneyNarrationTest : public QObject
 {
     Q_OBJECT
@@ -117,6 +118,16 @@ private slots:
         } while (findColour(done, narratedColour, readingArea(done), 20).count > 0 && !end.hasExpired());
         keepPicture(QStringLiteral("narration-2"), window);
         QCOMPARE(findColour(done, narratedColour, readingArea(done), 20).count, 0);
+        // And Play is back, off: the narration's last clip ends with its
+        // sound, and nothing plays any more.
+        const auto playBack = [this] {
+            for (const ShownItem &item : shownItems(session)) {
+                if (item.name == QLatin1String("Play") && item.role == QLatin1String("check box"))
+                    return !item.has(ShownItem::checked);
+            }
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(playBack(), qPrintable(shownTexts(session).join(u'|')), 10000);
         click(window, Points::readerBack());
         settle(window, 2000);
     }

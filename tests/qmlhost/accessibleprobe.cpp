@@ -100,8 +100,24 @@ QVariantList &recordedStateChanges()
     return changes;
 }
 
+QVariantList &recordedShowings()
+{
+    static QVariantList showings;
+    return showings;
+}
+
 void recordFocusEvent(QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::ObjectShow || event->type() == QAccessible::ObjectHide) {
+        QAccessibleInterface *iface = event->accessibleInterface();
+        recordedShowings().append(QVariantMap{
+            {QStringLiteral("name"), iface ? iface->text(QAccessible::Name) : QString()},
+            {QStringLiteral("role"), iface ? int(iface->role()) : -1},
+            {QStringLiteral("shown"), event->type() == QAccessible::ObjectShow},
+            {QStringLiteral("id"), iface ? double(QAccessible::uniqueId(iface)) : 0.0},
+        });
+        return;
+    }
     if (event->type() == QAccessible::StateChanged) {
         QAccessibleInterface *iface = event->accessibleInterface();
         const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
@@ -119,9 +135,12 @@ void recordFocusEvent(QAccessibleEvent *event)
     if (event->type() != QAccessible::Focus)
         return;
     QAccessibleInterface *iface = event->accessibleInterface();
+    QObject *object = iface ? iface->object() : nullptr;
     recordedFocusEvents().append(QVariantMap{
         {QStringLiteral("name"), iface ? iface->text(QAccessible::Name) : QString()},
         {QStringLiteral("role"), iface ? int(iface->role()) : -1},
+        {QStringLiteral("objectName"), object ? object->objectName() : QString()},
+        {QStringLiteral("type"), object ? QString::fromLatin1(object->metaObject()->className()) : QString()},
     });
 }
 
@@ -131,6 +150,7 @@ void AccessibleProbe::recordFocusEvents(bool on) const
 {
     recordedFocusEvents().clear();
     recordedStateChanges().clear();
+    recordedShowings().clear();
     // Qt sends nothing while no assistive technology is there: the
     // platform's accessibility is made active for as long, as a screen
     // reader's coming makes it, and the events kept instead of sent.
@@ -148,6 +168,11 @@ QVariantList AccessibleProbe::focusEvents() const
 QVariantList AccessibleProbe::stateChanges() const
 {
     return recordedStateChanges();
+}
+
+QVariantList AccessibleProbe::showings() const
+{
+    return recordedShowings();
 }
 
 void AccessibleProbe::registerType()

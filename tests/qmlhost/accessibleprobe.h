@@ -46,15 +46,19 @@ public:
     // While on, Qt's accessibility is active as with a screen reader
     // there, and every event that tells assistive technology the keyboard
     // moved (QAccessible::Focus) is kept, with what the object it names
-    // then reports: { name, role }; turning it on forgets those kept
-    // before. Off, accessibility is inactive again and events go to the
-    // platform.
+    // then reports: { name, role, objectName, type (its class) };
+    // turning it on forgets those kept before. Off, accessibility is
+    // inactive again and events go to the platform.
     Q_INVOKABLE void recordFocusEvents(bool on) const;
     Q_INVOKABLE QVariantList focusEvents() const;
     // Kept beside them while on: each change of state told, with what the
     // object then reports: { name, role, expandedChanged, checkedChanged,
     // expanded, checked }.
     Q_INVOKABLE QVariantList stateChanges() const;
+    // And each object told as coming into view or going out of it (what a
+    // screen reader hears as showing turned on or off, and says of an
+    // alert that comes): { name, role, shown, id }.
+    Q_INVOKABLE QVariantList showings() const;
 
     static void registerType();
 };

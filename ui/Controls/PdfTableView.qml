@@ -253,6 +253,7 @@ PdfTableViewCpp {
     function getPageIndexAtCoordinate(x, y) { return tableRows.getPageIndexAtCoordinate(x, y) }
     function pageAt(position) { return tableRows.pageAt(position) }
     function _placeAt(x, y) { return tableRows.placeAt(x, y) }
+    function _placeInView() { return tableRows.placeInView() }
 
     // --- Layout (PdfTableLayout) -------------------------------------------------
 

@@ -30,6 +30,26 @@ Menu {
     property var selectedColor: undefined
     property var initColor: undefined
 
+    // What a screen reader calls the menu as it takes the keys: the
+    // popup's own item stands for it in the accessibility tree.
+    title: highlightEditingMode ? qsTr("Highlight") : qsTr("Selection")
+    Component.onCompleted: {
+        const item = root.contentItem ? root.contentItem.parent : null
+        if (item)
+            item.Accessible.name = Qt.binding(() => root.title)
+    }
+    // Opened with the pointer, the keys go to the menu itself, which Qt
+    // Quick tells no screen reader of: told here, once it is open and its
+    // loader has set what it is for (a highlight's menu opens as a
+    // selection's and is turned into one).
+    onOpened: Qt.callLater(root._tellTakingTheKeys)
+    function _tellTakingTheKeys() {
+        const item = root.contentItem ? root.contentItem.parent : null
+        const window = item ? item.Window.window : null
+        if (root.opened && item && window && window.activeFocusItem === item)
+            AccessibleFocus.moveTo(item)
+    }
+
     signal copyTriggered()
     signal searchRequested()
     signal colorPickerTriggered()

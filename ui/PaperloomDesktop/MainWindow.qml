@@ -567,33 +567,62 @@ ApplicationWindow {
         notice: true
     }
 
-    // Words for a screen reader alone, told as an alert that shows (and,
-    // as more join while it shows, as its name changing), kept in the tree
-    // while they are news and drawn nowhere.
+    // Words for a screen reader alone, drawn nowhere: each line an alert of
+    // its own, told as it comes into view (a line joining those still there
+    // comes into view by itself, where a name that grows is said by no
+    // screen reader), kept in the tree while they are news.
     Item {
         id: spokenNotice
         objectName: "spokenNotice"
 
-        property string text: ""
-
         function say(words) {
             if (words === "")
                 return
-            text = visible && text !== "" ? text + "\n" + words : words
+            spokenLines.append({ line: words })
             forget.restart()
         }
 
         parent: root.contentItem
         width: 1
         height: 1
-        visible: text !== ""
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
+
+        ListModel {
+            id: spokenLines
+        }
+
+        Repeater {
+            id: spokenAlerts
+            model: spokenLines
+
+            Item {
+                required property string line
+
+                objectName: "spokenAlert"
+                width: 1
+                height: 1
+                // Shown once made: the change of view is what a screen
+                // reader is told of.
+                visible: false
+                Component.onCompleted: visible = true
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: line
+            }
+        }
 
         Timer {
             id: forget
             interval: 10000
-            onTriggered: spokenNotice.text = ""
+            onTriggered: {
+                // Hidden for good before they go: an item the repeater lets
+                // go of is taken out of the window first, and would count
+                // as shown again for that moment.
+                for (let i = 0; i < spokenAlerts.count; ++i) {
+                    const alert = spokenAlerts.itemAt(i)
+                    if (alert)
+                        alert.visible = false
+                }
+                spokenLines.clear()
+            }
         }
     }
 
@@ -685,6 +714,10 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
         initialItem: bookShelf
+        // As the window first shows, the keyboard comes to the view before
+        // its page hands it on to the page's first control: named for the
+        // page it holds, so that a screen reader can say where it went.
+        Accessible.name: depth > 1 ? root.title : qsTr("Bookshelf")
 
         Component {
             id: bookShelf

@@ -31,9 +31,9 @@ SettingsSection {
 
             Repeater {
                 model: [
-                    { name: "text", label: qsTr("Text"), link: false },
-                    { name: "link", label: qsTr("Link"), link: true },
-                    { name: "paper", label: qsTr("Bg"), link: false }
+                    { name: "text", label: qsTr("Text"), link: false, pickerName: qsTr("Text colour") },
+                    { name: "link", label: qsTr("Link"), link: true, pickerName: qsTr("Link colour") },
+                    { name: "paper", label: qsTr("Bg"), link: false, pickerName: qsTr("Background colour") }
                 ]
 
                 delegate: Item {
@@ -87,6 +87,15 @@ SettingsSection {
                         property int _focusReasonBefore: -1
 
                         ThemeScope.popover: true
+
+                        // The popup's own item stands for the picker in the
+                        // accessibility tree, as a dialog: named for the
+                        // colour it picks.
+                        Component.onCompleted: {
+                            const item = popup.contentItem ? popup.contentItem.parent : null
+                            if (item)
+                                item.Accessible.name = Qt.binding(() => entry.modelData.pickerName)
+                        }
 
                         x: Math.floor((entry.width - width) / 2 + 0.5)
                         y: column.height + Theme.spacing.xs

@@ -38,6 +38,12 @@ FocusScope {
     height: _parentHeight - panels.top
 
     Accessible.role: Accessible.Pane
+    // Named for what it holds: the panel takes the keys as it opens over
+    // the book, and a screen reader says where they went.
+    Accessible.name: panel === "contents" ? qsTr("Contents")
+                   : panel === "highlights" ? qsTr("Highlights")
+                   : panel === "search" ? qsTr("Search")
+                   : ""
 
     onShownChanged: d.takeFocusIfCovering()
     onDockedChanged: d.takeFocusIfCovering()

@@ -210,10 +210,15 @@ Item {
                 objectName: "tocTree"
 
                 // A screen reader hears an entry open or close, told on the
-                // entry as it stands once the rows under it are laid out.
+                // entry as it stands once the rows under it are laid out:
+                // the view lays its rows out again as they come and go,
+                // handing its items to other rows, and an item told of
+                // before then would be read by the screen reader as the
+                // entry it holds afterwards.
                 onExpanded: row => Qt.callLater(tocTreeView.tellExpansion, row)
                 onCollapsed: row => Qt.callLater(tocTreeView.tellExpansion, row)
                 function tellExpansion(row) {
+                    forceLayout()
                     const item = itemAtCell(Qt.point(0, row))
                     if (item)
                         item.AccessibleExpansion.tell()

@@ -149,4 +149,54 @@ QtObject {
             "location": Qt.point((x - holder.x + margin.x) / scale, (y - holder.y + margin.y) / scale)
         }
     }
+
+    // The page the reader is on: the one that fills most of the view, not
+    // the one under its top-left corner, which can be the last strip of the
+    // page before. Its place is that of the top-left corner on its row, or
+    // the row's top when the row begins lower down. Pages of equal share
+    // give the first of them.
+    function placeInView() {
+        const v = view
+        const corner = placeAt(v.contentX, v.contentY)
+        if (!corner.found || v.width <= 0 || v.height <= 0)
+            return corner
+        let best = -1
+        let bestShare = 0
+        let bestHolder = null
+        for (let row = Math.max(0, v.topRow); row <= v.bottomRow; ++row) {
+            const holder = v.itemAtCell(Qt.point(0, row))
+            if (!holder || typeof holder.paperFor !== "function")
+                continue
+            const indices = holder.pageIndices || []
+            for (const pageIndex of indices) {
+                const paper = pageIndex >= 0 ? holder.paperFor(pageIndex) : null
+                if (!paper || !paper.visible)
+                    continue
+                const r = paper.mapToItem(v, 0, 0, paper.width, paper.height)
+                const w = Math.min(r.x + r.width, v.width) - Math.max(r.x, 0)
+                const h = Math.min(r.y + r.height, v.height) - Math.max(r.y, 0)
+                // Half a pixel more: a page scrolled by a fraction does not
+                // take the place of the one beside it.
+                if (w > 0 && h > 0 && w * h > bestShare + 0.5) {
+                    best = pageIndex
+                    bestShare = w * h
+                    bestHolder = holder
+                }
+            }
+        }
+        if (best < 0 || best === corner.page)
+            return corner
+        const row = getCellYOfPageIndex(best)
+        if (row === v.cellAtPosition(Qt.point(v.contentX, v.contentY)).y)
+            return { "found": true, "page": best, "location": corner.location }
+        const scales = effectiveRenderScalesForRow(row)
+        const scale = scales[0] || scales[1] || v.renderScale
+        const margin = v.jumpLocationMargin
+        return {
+            "found": true,
+            "page": best,
+            "location": Qt.point((v.contentX - bestHolder.x + margin.x) / scale,
+                                 Math.max(0, (v.contentY - bestHolder.y + margin.y) / scale))
+        }
+    }
 }

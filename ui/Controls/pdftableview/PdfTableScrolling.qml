@@ -12,7 +12,8 @@ import Themes
 // step), the wheel (Ctrl zooms about the pointer, pixels scroll at once,
 // notches glide), the scroll bar (a step in the history when the reader
 // lets go of it, an update of the place when the view comes to rest), and
-// the page and place at the view's top-left told to the navigator.
+// the page that fills most of the view and the place at its top-left
+// told to the navigator.
 //
 // Interface: `jumpBackByHeight()`, `jumpForwardByHeight()`, `stepBy()`,
 // `handleWheel()`, `updateCurrentPosition()`, which the table offers under
@@ -26,11 +27,12 @@ Item {
     // The table's vertical scroll bar.
     required property ScrollBar bar
 
-    // Tells the navigator the page and place at the visible top-left.
+    // Tells the navigator the page that fills most of the view, and the
+    // place at the view's top-left on it.
     function updateCurrentPosition() {
         const v = view
         v.returnToBounds()
-        const place = v._placeAt(v.contentX, v.contentY)
+        const place = v._placeInView()
         if (!place.found || !v.pdfPageNavigator)
             return
         v.pdfPageNavigator.update(place.page, place.location, v.renderScale)
@@ -126,7 +128,7 @@ Item {
                 bar.didUserTouchIndicator = true
                 return
             }
-            const place = v._placeAt(v.contentX, v.contentY)
+            const place = v._placeInView()
             if (v.pdfPageNavigator) {
                 if (place.page !== v.pdfPageNavigator.currentPage)
                     v.pdfPageNavigator.jump(place.page, place.location, v.renderScale)
@@ -144,7 +146,7 @@ Item {
                 bar.didUserTouchIndicator = false
                 return
             }
-            const place = v._placeAt(v.contentX, v.contentY)
+            const place = v._placeInView()
             if (v.pdfPageNavigator)
                 v.pdfPageNavigator.update(place.page, place.location, v.renderScale)
         }

@@ -1,7 +1,16 @@
 #include "accessibleexpansion.h"
 
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
 #include <QtGui/QAccessible>
 #include <QtGui/private/qaccessiblecache_p.h>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qspiaccessiblebridge_p.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
@@ -28,6 +37,68 @@ public:
         return state;
     }
 };
+
+// An object of the accessibility bus as its signals name one: the bus name
+// of its program and its path.
+struct BusObject
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusObject &object)
+{
+    argument.beginStructure();
+    argument << object.service << object.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusObject &object)
+{
+    argument.beginStructure();
+    argument >> object.service >> object.path;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusObject)
+
+namespace {
+
+// Qt 6.4's bridge to the desktop's accessibility bus passes on a change of
+// the checked, active, enabled and focused states alone: a screen reader
+// would never hear an entry open or close. The change is sent on the
+// bridge's own connection, as the bridge sends the others (the same object
+// path, the same arguments), so that it comes from the object the screen
+// reader knows. Nothing is sent where no bridge is connected.
+void sendStateChange(QAccessibleInterface *iface, const QString &state, bool on)
+{
+    // Asked of the platform, never taken for granted: elsewhere (the
+    // offscreen platform) the platform's accessibility is no such bridge.
+    QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    auto *bridge = platform ? dynamic_cast<QSpiAccessibleBridge *>(platform->accessibility()) : nullptr;
+    if (!bridge || !iface || !iface->isValid())
+        return;
+    QDBusConnection bus = bridge->dBusConnection();
+    if (!bus.isConnected())
+        return;
+    static const bool registered = [] {
+        qDBusRegisterMetaType<BusObject>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("StateChanged"));
+    const BusObject self{bus.baseService(), QDBusObjectPath(path)};
+    const BusObject root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal.setArguments({state, int(on), 0, QVariant::fromValue(QDBusVariant(QVariant::fromValue(self))),
+                         QVariant::fromValue(root)});
+    bus.send(signal);
+}
 
 QAccessibleInterface *expandableItems(const QString &, QObject *object)
 {
@@ -95,4 +166,6 @@ void AccessibleExpansion::tell()
     changed.collapsed = true;
     QAccessibleStateChangeEvent event(m_item, changed);
     QAccessible::updateAccessibility(&event);
+    if (QAccessible::isActive())
+        sendStateChange(QAccessible::queryAccessibleInterface(m_item), QStringLiteral("expanded"), m_expanded);
 }

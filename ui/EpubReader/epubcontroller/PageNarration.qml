@@ -239,8 +239,18 @@ QtObject {
         }
         const next = lastEntry.chapterIndex + 1
         const count = controller.epubDataModel ? controller.epubDataModel.chaptersCount() : 0
-        if (next >= count || (!players.narratedChapter(next) && !controller.speaks))
+        if (next >= count || (!players.narratedChapter(next) && !controller.speaks)) {
+            // Nothing reads on: the narration ends here, Play comes back
+            // and nothing stays marked, without waiting for the player to
+            // report its stop. A player whose sound had just run out as
+            // its last clip ended is already stopped, and reports nothing
+            // more.
+            if (!controller.ttsController.isPlaying()) {
+                controller.isMediaPlaying = false
+                players.unmarkMedia()
+            }
             return
+        }
         inView(chapters => {
             if (chapters[next] && !players.narratedChapter(next)) {
                 speak(next, Math.max(chapters[next].startOffset, 0))

@@ -11,7 +11,9 @@ import Themes
 // keeps a bookmark of the place shown.
 //
 // In:  bookView, bookmarks (the book's), localId, colors (the page's).
-// Out: what it adds and removes goes to the store's bookmarks.
+// Out: what it adds and removes goes to the store's bookmarks;
+//      bookmarkToggled(added) once it has made a bookmark or taken the
+//      bookmarks in view away.
 AbstractButton {
     id: bookmarkButton
     objectName: "bookmarkButton"
@@ -20,6 +22,8 @@ AbstractButton {
     property var bookmarks: []
     property int localId: -1
     property QtObject colors: null
+
+    signal bookmarkToggled(bool added)
 
     readonly property var inView: bookmarkButton.bookmarks.filter(b => bookmarkButton.bookView.bookmarkInView(b))
     property bool toolTipDismissed: false
@@ -70,10 +74,13 @@ AbstractButton {
         if (active) {
             for (const bookmark of inView)
                 DataStore.bookmarks.remove(bookmarkButton.localId, DataStore.bookmarks.key(bookmark))
+            bookmarkButton.bookmarkToggled(false)
         } else {
             const place = bookmarkButton.bookView.bookmarkHere()
-            if (place)
+            if (place) {
                 DataStore.bookmarks.add(bookmarkButton.localId, place)
+                bookmarkButton.bookmarkToggled(true)
+            }
         }
     }
 }

@@ -286,6 +286,38 @@ ReaderBar {
             Layout.alignment: Qt.AlignTop
             Layout.leftMargin: -Theme.spacing.xxs
             Layout.rightMargin: -Theme.spacing.xxs
+            onBookmarkToggled: added => bookmarkSaid.say(added ? qsTr("Bookmark added") : qsTr("Bookmark removed"))
+        }
+    }
+
+    // A bookmark made or taken away is said as it is done: the ribbon's new
+    // name is heard only on the ribbon, and Ctrl+D leaves the keys on the
+    // book. An alert drawn nowhere, told as it comes into view; on the bar
+    // itself, which stays while its content folds away.
+    Item {
+        id: bookmarkSaid
+        objectName: "bookmarkSaid"
+
+        property string words: ""
+
+        function say(text) {
+            visible = false
+            words = text
+            visible = true
+            forget.restart()
+        }
+
+        parent: footer
+        width: 1
+        height: 1
+        visible: false
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: words
+
+        Timer {
+            id: forget
+            interval: 10000
+            onTriggered: bookmarkSaid.visible = false
         }
     }
 }

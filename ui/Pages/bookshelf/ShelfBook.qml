@@ -18,7 +18,9 @@ BookSearchDelegate {
     // Not a role of the books' models: a shelf's card is never an export.
     isForExport: false
     // The ring follows the keyboard focus of the row or grid that holds
-    // the card (the bookshelf's own grid binds its own).
-    keyboardFocused: (ListView.view !== null && ListView.view.activeFocus && ListView.isCurrentItem)
+    // the card (the bookshelf's own grid binds its own), unless the keys
+    // are on the tile after a row's books, which wears its own.
+    keyboardFocused: (ListView.view !== null && ListView.view.activeFocus && ListView.isCurrentItem
+                      && !(ListView.view.footerItem !== null && ListView.view.footerItem.keysInside === true))
                      || (GridView.view !== null && GridView.view.activeFocus && GridView.isCurrentItem)
 }

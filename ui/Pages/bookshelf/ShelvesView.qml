@@ -193,6 +193,10 @@ ListView {
             id: addBooksFooter
 
             Item {
+                // Whether the keys are on the tile: the card before it then
+                // lets its ring go.
+                readonly property bool keysInside: tile.activeFocus
+
                 width: Theme.spacing.l + tile.width
                 height: tile.height
                 visible: !!shelvesView.bookModel && row.view.count >= shelvesView.bookModel.totalBooks
@@ -206,6 +210,12 @@ ListView {
                     onClicked: shelvesView.addBooksRequested()
                     // Back to the row's books, as Tab came.
                     Keys.onBacktabPressed: event => { event.accepted = row.backIntoBooks() }
+                    // Reached by Tab after the books of a full row, past its
+                    // right edge: the row scrolls to its end to show it.
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            row.view.positionViewAtEnd()
+                    }
                 }
             }
         }

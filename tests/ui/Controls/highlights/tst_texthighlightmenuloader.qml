@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Controls
+import PaperloomTest
 import Themes
 
 TestCase {
@@ -54,6 +55,34 @@ TestCase {
 
     function make() {
         return createTemporaryObject(hostComponent, testCase).loader
+    }
+
+    // Opened at a selection made with the pointer, or at a highlight, the
+    // menu takes the keys, and a screen reader hears where they went: to
+    // the menu, by its name.
+    function test_openedMenuIsToldByName_data() {
+        return [
+            { tag: "selection", existing: false, name: "Selection" },
+            { tag: "highlight", existing: true, name: "Highlight" }
+        ]
+    }
+
+    function test_openedMenuIsToldByName(data) {
+        const loader = make()
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            if (data.existing)
+                loader.openForExistingHighlight()
+            else
+                loader.openMenu()
+            tryVerify(() => loader.item && loader.item.opened, 2000)
+            const told = () => JSON.stringify(AccessibleProbe.focusEvents())
+            tryVerify(() => AccessibleProbe.focusEvents().some(e => e.name === data.name), 2000, told())
+            verify(AccessibleProbe.focusEvents().every(e => e.name !== ""), told())
+            compare(AccessibleProbe.of(loader.item).name, data.name)
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
     }
 
     function test_correctPosition_data() {

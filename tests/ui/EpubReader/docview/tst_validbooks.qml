@@ -2484,6 +2484,48 @@ TestCase {
         compare(runInChapter(0, marked), "-")
     }
 
+    // Narration started on a book's last chapter ends with that chapter's
+    // last clip, whether the clip stops inside its sound or just as its
+    // sound runs out (a book's last clip ending where its file ends): Play
+    // is back within a second or two, and nothing stays marked.
+    function test_v_narration_ends_on_the_last_chapter_data() {
+        return [
+            { tag: "last clip ends inside its sound", lastEnd: "1.5s" },
+            { tag: "last clip ends with its sound", lastEnd: "2s" },
+        ]
+    }
+    function test_v_narration_ends_on_the_last_chapter(data) {
+        const items = []
+        let pars = ""
+        for (let d = 0; d < 2; ++d) {
+            items.push({ id: "d" + d, href: "d" + d + ".xhtml", type: "application/xhtml+xml", mediaOverlay: "s",
+                         content: xhtml("<p id=\"f" + d + "\" style=\"font-size: 40px\">The first line of " + d
+                                        + ".</p><p id=\"l" + d + "\" style=\"font-size: 40px\">The last line of "
+                                        + d + ".</p>") })
+            pars += "<par><text src=\"../d" + d + ".xhtml#f" + d + "\"/><audio src=\"../audio/a.wav\" "
+                    + "clipBegin=\"0s\" clipEnd=\"1s\"/></par><par><text src=\"../d" + d + ".xhtml#l" + d
+                    + "\"/><audio src=\"../audio/a.wav\" clipBegin=\"1s\" clipEnd=\"" + data.lastEnd + "\"/></par>"
+        }
+        items.push({ id: "s", href: "smil/all.smil", type: "application/smil+xml", spine: false,
+                     content: "<?xml version=\"1.0\"?><smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq>"
+                              + pars + "</seq></body></smil>" })
+        items.push({ id: "a", href: "audio/a.wav", type: "audio/x-wav", spine: false, content: testTools.silence(2000) })
+        open(writeBook("narration-last-chapter-" + data.tag.replace(/ /g, "-"), items), 1)
+        tryVerify(() => controller().hasMediaOverlayForChapter(1), 10000, "the clips")
+        tryCompare(position(), "chapterIndex", 1)
+        const marked = "(function(){var m=document.getElementsByClassName('plm-media-overlay-active');"
+                       + "return m.length?m[0].id:'-'})()"
+        view.startPlayingMedia()
+        tryVerify(() => runInChapter(1, marked) === "f1", 5000, "the last chapter's first line heard")
+        tryVerify(() => runInChapter(1, marked) === "l1", 5000, "its last line heard")
+        verify(view.isMediaPlaying)
+        tryVerify(() => !view.isMediaPlaying, 8000, "Play shown again at the end of the narration")
+        tryVerify(() => runInChapter(1, marked) === "-", 3000, "nothing marked")
+        wait(1500)
+        verify(!view.isMediaPlaying, "narration started again")
+        compare(runInChapter(1, marked), "-")
+    }
+
     // The book's class for its narration playing, on the root while Play
     // plays: a book that greys its page on the root as it is read has it
     // greyed, the element heard kept in its own colour, flowing or not.

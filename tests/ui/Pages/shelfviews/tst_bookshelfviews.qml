@@ -1154,6 +1154,45 @@ TestCase {
         }
     }
 
+    // A full row: Tab from its last book reaches the add tile after the
+    // books, which comes into sight, and the ring is on the tile alone
+    // (the card before it lets its ring go).
+    function test_shelvesViewAddTileReachedInSight() {
+        DataStore.settings.setBookshelfContentType("")
+        fake.setCollection("books", serviceBookList(12))
+        const page = makePage()
+        tryCompare(page, "_hasBooks", true, 5000)
+        page.shelves = [{ id: 5, name: "A" }]
+        tryVerify(() => findChild(page, "shelvesView") !== null)
+        const first = findChild(page, "shelfRow:All Content")
+        verify(first)
+        const books = findChild(first, "shelfBooks")
+        tryCompare(books, "count", 12, 5000)
+        const tile = findChild(first, "shelfAddBooksTile")
+        tryVerify(() => tile !== null && tile.parent.visible, 5000)
+        const area = findChild(first, "shelfBooksArea")
+        const inSight = item => {
+            const p = item.mapToItem(area, 0, 0)
+            return p.x >= 0 && p.x + item.width <= area.width + 1
+        }
+        verify(!inSight(tile), "the row is full: the tile starts out of sight")
+        books.forceActiveFocus(Qt.TabFocusReason)
+        books.currentIndex = books.count - 1
+        tryVerify(() => books.currentItem && books.currentItem.activeFocus, 2000)
+        tryVerify(() => books.currentItem.keyboardFocused, 2000)
+        keyClick(Qt.Key_Tab)
+        tryVerify(() => tile.activeFocus, 2000)
+        tryVerify(() => inSight(tile), 2000, "the tile comes into sight")
+        verify(tile.visualFocus)
+        for (let i = 0; i < books.count; ++i) {
+            const card = books.itemAtIndex(i)
+            verify(!card || !card.keyboardFocused, "card " + i + " wears the ring with the tile")
+        }
+        // Shift+Tab: back to the last book, with its ring.
+        keyClick(Qt.Key_Backtab)
+        tryVerify(() => books.currentItem.activeFocus && books.currentItem.keyboardFocused, 2000)
+    }
+
     // ---- Groups view
 
     function test_groupsView() {

@@ -402,6 +402,60 @@ TestCase {
     // added it: the books that came along (a guest's library taken into the
     // account, books added in an earlier run or by the user before) become
     // the library's copies without a word.
+    // As the window first comes (after going on without an account) the
+    // keyboard goes to the bookshelf and from there to its first control:
+    // a screen reader is told of each place it goes, each by its name.
+    function test_firstKeysToldByName() {
+        const win = makeWindow()
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            win.show()
+            win.requestActivate()
+            const shelf = part(win, "bookShelf")
+            verify(shelf)
+            tryVerify(() => win.activeFocusItem && win.activeFocusItem !== shelf
+                            && win.activeFocusItem.objectName !== "stackView", 5000)
+            const told = () => JSON.stringify(AccessibleProbe.focusEvents())
+            tryVerify(() => AccessibleProbe.focusEvents().length > 0, 2000)
+            verify(AccessibleProbe.focusEvents().every(e => e.name !== ""), told())
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
+    // Each line of a notice is said once, as it comes, and never again as
+    // it goes: two refusals in the tip and five books added at once, each
+    // book an alert of its own, heard until the tip has closed and every
+    // alert is gone.
+    function test_eachLineSaidOnceToItsEnd() {
+        const win = makeWindow()
+        win.show()
+        const queue = part(win, "uploadQueue")
+        const tip = windowToolTip(win)
+        const lines = ["“a.txt” isn't an EPUB, PDF, CBZ or CBR book.", "“b.epub” has been added already."]
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            queue.notAdded("a.txt", "unsupported")
+            queue.notAdded("b.epub", "duplicate")
+            for (let i = 1; i <= 5; ++i) {
+                queue.added({ title: "Book " + i })
+                lines.push("“Book " + i + "” was added.")
+            }
+            const said = line => AccessibleProbe.showings().filter(
+                           e => e.shown && e.role === Accessible.AlertMessage && e.name === line).length
+            const heard = () => JSON.stringify(AccessibleProbe.showings().filter(e => e.role === Accessible.AlertMessage))
+            tryVerify(() => lines.every(line => said(line) === 1), 3000, heard())
+            tryVerify(() => !tip.visible, 12000, "the tip goes in its time")
+            tryVerify(() => findChildren(tip.background, "noticeAlert").length === 0, 2000, "its alerts go")
+            tryVerify(() => findChildren(win.contentItem, "spokenAlert").length === 0, 15000,
+                      "the books' alerts go once they are no news")
+            for (const line of lines)
+                compare(said(line), 1, line + " said once: " + heard())
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
     function test_foundInLibraryToldOnlyOfABookJustAdded_data() {
         return [
             { tag: "added now", added: [7], user: 21, told: true },

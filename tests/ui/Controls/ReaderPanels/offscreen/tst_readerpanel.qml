@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Controls
+import PaperloomTest
 import Themes
 
 // The side panel's frame: its placement in each shape, the resize edge by
@@ -188,6 +189,54 @@ TestCase {
         compare(host.panels.preference, "docked")
         compare(saveSpy.count, 1)
         verify(p.docked)
+    }
+
+    Component {
+        id: onePanelComponent
+        Item {
+            property alias panels: onePanelState
+            property alias panel: onePanel
+            width: 1000
+            height: 600
+
+            ReaderPanels {
+                id: onePanelState
+                viewportWidth: 1000
+            }
+            ReaderPanel {
+                id: onePanel
+                panels: onePanelState
+                panel: "contents"
+            }
+        }
+    }
+
+    // Opened over the book, a panel takes the keys, and a screen reader
+    // says where they went: to the panel, by its name.
+    function test_panelTakingTheKeysIsNamed_data() {
+        return [
+            { tag: "contents", name: "Contents" },
+            { tag: "highlights", name: "Highlights" },
+            { tag: "search", name: "Search" }
+        ]
+    }
+
+    function test_panelTakingTheKeysIsNamed(data) {
+        const host = createTemporaryObject(onePanelComponent, testCase)
+        verify(host)
+        host.panel.panel = data.tag
+        host.panels.restore({ layout: "expanded" })
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            host.panels.open(data.tag)
+            tryVerify(() => host.panel.activeFocus, 2000)
+            tryVerify(() => AccessibleProbe.focusEvents().length > 0, 2000)
+            const told = AccessibleProbe.focusEvents()
+            compare(told.map(e => e.name), [data.name])
+            compare(AccessibleProbe.of(host.panel).name, data.name)
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
     }
 
     function test_chipDocked() {

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import QtTest
 import Controls
+import PaperloomTest
 import Themes
 
 // Colour swatches, the scheme row and the colours of one's own.
@@ -196,6 +197,27 @@ TestCase {
         tryCompare(popupOf(entry), "visible", true)
         mouseClick(swatch)
         tryCompare(popupOf(entry), "visible", false)
+    }
+
+    // Each picker is a dialog named for the colour it picks, the paper's
+    // one too.
+    function test_pickersNamed_data() {
+        return [
+            { tag: "text", name: "Text colour" },
+            { tag: "link", name: "Link colour" },
+            { tag: "paper", name: "Background colour" }
+        ]
+    }
+
+    function test_pickersNamed(data) {
+        const host = createTemporaryObject(customComponent, testCase)
+        openSection(host)
+        const entry = findChild(host.section, "customColorEntry_" + data.tag)
+        mouseClick(findChild(host.section, "customColor_" + data.tag))
+        tryCompare(popupOf(entry), "visible", true)
+        const told = AccessibleProbe.of(popupOf(entry))
+        compare(told.role, Accessible.Dialog)
+        compare(told.name, data.name)
     }
 
     function test_collapsingLeavesNoPopup() {

@@ -788,6 +788,61 @@ TestCase {
         compare(last.percentage, 100 * view.currentPage / 5)
     }
 
+    // Scrolled down by the wheel or the keys, the page read is the one
+    // that fills most of the view, not the one whose foot is still at the
+    // view's top edge: the footer's page, its place and the reading
+    // position kept turn to the second page once its top is above the
+    // view's middle, and not before.
+    function test_pageFillingMostOfTheViewIsCurrent_data() {
+        return [
+            { tag: "wheel", wheel: true },
+            { tag: "Down", key: Qt.Key_Down }
+        ]
+    }
+
+    function test_pageFillingMostOfTheViewIsCurrent(data) {
+        DataStore.settings.pdfSettings = { scrolling_view: true, two_columns: false }
+        const view = openView(pdfOf(5))
+        const table = view.tableView
+        view.forceActiveFocus()
+        const positions = spy(view, "updateReadingPosition")
+        // Where the second page's top stands in the view, as a share of
+        // its height; above 1 while it is below the view.
+        const secondTop = () => {
+            const holder = table.itemAtCell(Qt.point(0, 1))
+            const paper = holder ? holder.paperFor(1) : null
+            return paper ? paper.mapToItem(table, 0, 0).y / table.height : 2
+        }
+        const step = () => {
+            const before = table.contentY
+            if (data.wheel)
+                mouseWheel(table, table.width / 2, table.height / 2, 0, -120)
+            else
+                keyClick(data.key)
+            tryVerify(() => table.contentY > before, 3000)
+            // The wheel glides; the place is told once it has come to rest.
+            let still = table.contentY
+            tryVerify(() => { const now = table.contentY; const rests = now === still; still = now; return rests },
+                      3000)
+        }
+        let steps = 0
+        while (secondTop() > 0.68 && steps++ < 200)
+            step()
+        verify(secondTop() > 0.5 && secondTop() <= 0.68, "the second page's top below the middle: " + secondTop())
+        compare(view.currentPage, 0)
+        while (secondTop() > 0.42 && steps++ < 200)
+            step()
+        const share = secondTop()
+        verify(share > 0.05 && share <= 0.42, "the second page's top above the middle: " + share)
+        compare(table.getPageIndexAtCoordinate(table.contentX, table.contentY), 0,
+                "the first page still at the view's top edge")
+        tryCompare(view, "currentPage", 1)
+        tryVerify(() => positions.count >= 1, 3000)
+        tryVerify(() => positions.signalArguments[positions.count - 1][0].chapter_index === 1, 3000)
+        const bookmark = view.bookmarkHere()
+        compare(bookmark.page, 2)
+    }
+
     function test_pagedKeysTurn() {
         const view = pagedView(5)
         const prev = findChild(view, "prevIdxButton")
