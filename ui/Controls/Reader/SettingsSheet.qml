@@ -19,6 +19,11 @@ Popup {
     // the popover colours; popups opened from the sheet still take those.
     ThemeScope.popover: false
 
+    // The sheet begins to go (Escape, or close()): `closed` follows once it
+    // has faded out. A reader puts its settings away at once, keeping the
+    // sheet until `closed`.
+    signal closing()
+
     // What a screen reader calls the sheet, as a dialog.
     property string title: qsTr("Reading settings")
 
@@ -117,7 +122,12 @@ Popup {
     // Whether the keys are still the sheet's as it goes: a click on the
     // header's button puts the sheet away with the keys already elsewhere,
     // and they stay there.
-    onAboutToHide: keys.giveBack()
+    // The reader is told first that the sheet goes, so that what the keys
+    // come back to already says the settings are closed ("Open settings").
+    onAboutToHide: {
+        root.closing()
+        keys.giveBack()
+    }
     // A reader that takes the sheet away without closing it first.
     Component.onDestruction: keys.giveBack()
 
