@@ -24,7 +24,7 @@ struct ImportedBook
     QString path;     // the copy in the added-books folder; empty when no copy was attempted
     QJsonObject book; // the record to store; empty unless the import succeeded
     // Empty on success, else "unsupported", "too large", "damaged" (a PDF the
-    // PDF layer cannot open), "locked" (a PDF that needs a password), "no
+    // PDF layer cannot open, an EPUB cut short), "locked" (a PDF that needs a password), "no
     // pages" (a comic archive with no page in it) or "failed".
     QString reason;
 };
