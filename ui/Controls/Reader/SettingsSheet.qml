@@ -52,6 +52,11 @@ Popup {
         // What held the keys as the sheet opened, to be given them back.
         property Item opener: null
         property bool held: false
+        // Opened from the keyboard (what held the keys showed its mark of
+        // keyboard focus): the first control shows that mark too. Opened by
+        // the pointer, it takes the keys without it, as a clicked control
+        // does.
+        property bool byKeys: false
 
         // The popup's own item, the tab fence round the sheet's controls.
         function sheetItem() { return root.contentItem ? root.contentItem.parent : null }
@@ -73,7 +78,7 @@ Popup {
                 return
             const first = sheet.nextItemInFocusChain(true)
             if (first && first !== sheet && keys.inSheet(first))
-                first.forceActiveFocus(Qt.TabFocusReason)
+                first.forceActiveFocus(keys.byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
             else
                 sheet.forceActiveFocus(Qt.PopupFocusReason)
         }
@@ -108,11 +113,11 @@ Popup {
         const window = keys.window()
         const focused = window ? window.activeFocusItem : null
         keys.opener = focused && !keys.inSheet(focused) ? focused : null
+        keys.byKeys = !!(keys.opener && keys.opener.visualFocus)
         keys.held = true
     }
     // Once shown: the popup gives the keys to its own item as it shows,
-    // and its first control takes them from there, marked as reached by
-    // the keyboard.
+    // and its first control takes them from there.
     onOpened: {
         const window = keys.window()
         if (!window || !window.activeFocusItem || !keys.inSheet(window.activeFocusItem)

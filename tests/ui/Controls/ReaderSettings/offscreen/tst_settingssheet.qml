@@ -192,10 +192,12 @@ TestCase {
     }
 
     // Put away by a click on something else that takes the keys, the sheet
-    // leaves them there.
+    // leaves them there. Opened without the keys on a control (by the
+    // pointer), its first control takes them without the keyboard's mark.
     function test_keysTakenElsewhereStayThere() {
         const reader = makeReader()
         tryVerify(() => reader.presets.activeFocus)
+        verify(!reader.presets.visualFocus)
         mouseClick(reader.headerButton)
         verify(reader.headerButton.activeFocus)
         reader.sheet.close()
@@ -224,8 +226,13 @@ TestCase {
     function test_escapeClosesOnlyThePickerList() {
         const reader = makeReader()
         const picker = reader.presets
-        // By the keyboard: the pill had the focus and gets it back.
-        picker.forceActiveFocus(Qt.TabFocusReason)
+        // By the keyboard: the pill had the focus and gets it back. The
+        // sheet gave the keys to it, its first control, as it opened; Tab
+        // and Shift+Tab come back to it by the keyboard.
+        tryVerify(() => picker.activeFocus)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(picker.activeFocus && picker.visualFocus)
         keyClick(Qt.Key_Space)
         tryCompare(picker.list, "opened", true)
         keyClick(Qt.Key_Escape)
