@@ -71,6 +71,10 @@ QtObject {
     // with the ground over most of their pixels, so the colour itself is
     // taken to 7:1 for what is drawn of it to read by 4.5:1.
     readonly property color textSuccess: Contrast.standingOut(success, [surface, background], 7)
+    // A message that says what went wrong stands out by 4.5:1 from the
+    // surface, the background and a field's fill, where such messages lie.
+    readonly property color textDanger: Contrast.standingOut(danger, [surface, background,
+                                                                      Contrast.over(fieldFill, surface)], 4.5)
     readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"

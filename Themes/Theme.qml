@@ -163,11 +163,14 @@ QtObject {
                 link: linkOn(base.paper), followsSystem: followsSystem
             }
         }
+        // The scheme's text on a paper of one's own is re-inked as its links
+        // are, to its nearest shade that reads there; a text colour of one's
+        // own is drawn as chosen.
         const paper = chosen("paper") ? custom.paper : base.paper
         return {
             name: "custom-" + base.name,
             paper: paper,
-            text: chosen("text") ? custom.text : base.text,
+            text: chosen("text") ? custom.text : readableShade(base.text, paper, linkContrast).toString(),
             link: chosen("link") ? custom.link : linkOn(paper),
             dark: isDarkPaper(paper),
             followsSystem: followsSystem && !chosen("paper")

@@ -93,4 +93,35 @@ TestCase {
             verify(Qt.colorEqual(dark.tags[i], tags[i]))
         }
     }
+    // Relative luminance and contrast ratio of opaque sRGB colours, worked
+    // out here rather than taken from the set.
+    function linear(v) {
+        return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+    }
+    function contrast(a, b) {
+        const lum = c => {
+            const k = Qt.darker(c, 1.0)
+            return 0.2126 * linear(k.r) + 0.7152 * linear(k.g) + 0.0722 * linear(k.b)
+        }
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // A message that says what went wrong reads by 4.5:1 where such messages
+    // lie: the surface, the background, a field's fill and the pale grey of
+    // a form's ground, in both appearances; the red of error borders and
+    // marks stays as it was.
+    function test_dangerTextReadable_data() {
+        return [
+            { tag: "light", dark: false, grounds: ["#ffffff", "#f5f6f9", "#f5f5f8", "#f3f3f5"] },
+            { tag: "dark", dark: true, grounds: ["#242425", "#18181a", "#2f2f31"] },
+        ]
+    }
+
+    function test_dangerTextReadable(data) {
+        const set = data.dark ? dark : light
+        for (const ground of data.grounds)
+            verify(contrast(set.textDanger, ground) >= 4.5, `${set.textDanger} on ${ground}: ${contrast(set.textDanger, ground)}`)
+        verify(Qt.colorEqual(set.danger, "#fe5a59"))
+    }
 }

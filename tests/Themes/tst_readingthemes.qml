@@ -20,7 +20,9 @@ TestCase {
     }
 
     // name, chosen colours, desktop dark, application appearance → the result.
-    // Links are drawn in the accent where it reaches 4.5:1 on the paper
+    // On a paper of one's own the scheme's text is re-inked as the links are,
+    // to its nearest shade that reads there; a text colour of one's own stays
+    // as chosen. Links are drawn in the accent where it reaches 4.5:1 on the paper
     // (night, black), else in its nearest shade that does: darker on white,
     // sepia, light grey and the light papers of one's own, lighter on dark
     // grey; a link colour of one's own stays as chosen.
@@ -51,20 +53,39 @@ TestCase {
             { tag: "night, chosen text", name: "night", custom: { text: "#ff0000" }, desktopDark: false,
               expect: { name: "custom-night", paper: "#111111", text: "#ff0000", link: accent, dark: true, followsSystem: false } },
             { tag: "white, black paper", name: "white", custom: { paper: "#000000" }, desktopDark: false,
-              expect: { name: "custom-white", paper: "#000000", text: "#191d44", link: accent, dark: true, followsSystem: false } },
+              expect: { name: "custom-white", paper: "#000000", text: "#646dc6", link: accent, dark: true, followsSystem: false } },
             { tag: "white, paper 128", name: "white", custom: { paper: "#808080" }, desktopDark: false,
-              expect: { name: "custom-white", paper: "#808080", text: "#191d44", link: "#00163c", dark: false, followsSystem: false } },
+              expect: { name: "custom-white", paper: "#808080", text: "#121532", link: "#00163c", dark: false, followsSystem: false } },
             { tag: "white, paper 127", name: "white", custom: { paper: "#7f7f7f" }, desktopDark: false,
-              expect: { name: "custom-white", paper: "#7f7f7f", text: "#191d44", link: "#001538", dark: true, followsSystem: false } },
+              expect: { name: "custom-white", paper: "#7f7f7f", text: "#11142f", link: "#001538", dark: true, followsSystem: false } },
             { tag: "system, chosen link, desktop dark", name: "system", custom: { link: "#00ff00" }, desktopDark: true,
               expect: { name: "custom-night", paper: "#111111", text: "#dfe0e6", link: "#00ff00", dark: true, followsSystem: true } },
             { tag: "system, chosen link, desktop light", name: "system", custom: { link: "#00ff00" }, desktopDark: false,
               expect: { name: "custom-white", paper: "#ffffff", text: "#191d44", link: "#00ff00", dark: false, followsSystem: true } },
             { tag: "system, chosen paper, desktop light", name: "system", custom: { link: "#00ff00", paper: "#202020" }, desktopDark: false,
-              expect: { name: "custom-white", paper: "#202020", text: "#191d44", link: "#00ff00", dark: true, followsSystem: false } },
+              expect: { name: "custom-white", paper: "#202020", text: "#7981ce", link: "#00ff00", dark: true, followsSystem: false } },
             { tag: "system, chosen paper, desktop dark", name: "system", custom: { paper: "#eeeeee" }, desktopDark: true,
-              expect: { name: "custom-night", paper: "#eeeeee", text: "#dfe0e6", link: "#005efd", dark: false, followsSystem: false } },
+              expect: { name: "custom-night", paper: "#eeeeee", text: "#676b84", link: "#005efd", dark: false, followsSystem: false } },
         ]
+    }
+
+    // On every paper of one's own, the scheme's text and links read by 4.5:1;
+    // a text colour of one's own is drawn as chosen, even where it is hard to
+    // read.
+    function test_ownPaperReadable_data() {
+        const rows = []
+        for (const t of Theme.readingThemes) {
+            for (const paper of ["#808080", "#777777", "#6f6f6f", "#000000", "#ffffff", "#2c7aff", "#ffff00"])
+                rows.push({ tag: t.name + " on " + paper, name: t.name, paper: paper })
+        }
+        return rows
+    }
+
+    function test_ownPaperReadable(data) {
+        const theme = Theme.readingTheme(data.name, { paper: data.paper })
+        verify(contrast(theme.text, theme.paper) >= 4.5, theme.text + " on " + theme.paper)
+        verify(contrast(theme.link, theme.paper) >= 4.5, theme.link + " on " + theme.paper)
+        compare(Theme.readingTheme(data.name, { paper: data.paper, text: "#888888" }).text, "#888888")
     }
 
     function test_resolveEveryTheme_data() {

@@ -192,10 +192,11 @@ private slots:
         addBooks(session, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
         QVERIFY(!QTest::currentTestFailed());
         compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
-        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” isn't an EPUB, PDF, CBZ or CBR book.")}, 4000));
+        // An EPUB still, told that its file is damaged.
+        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” couldn't be added: its file is damaged.")}, 4000));
         // Told as an alert, as it comes.
         QVERIFY(showsItem(session, QStringLiteral("alert message"),
-                          QStringLiteral("“moby-dick-cut.epub” isn't an EPUB, PDF, CBZ or CBR book."), 1000));
+                          QStringLiteral("“moby-dick-cut.epub” couldn't be added: its file is damaged."), 1000));
         QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
         // Nothing was added: the shelf is a new guest's.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));

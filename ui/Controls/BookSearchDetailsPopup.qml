@@ -337,7 +337,7 @@ Modal {
                     Layout.fillWidth: true
                     textStyle: Theme.typography.caption
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    color: control.uploadFailed ? control.ThemeScope.color.danger : control.ThemeScope.color.textSubtle
+                    color: control.uploadFailed ? control.ThemeScope.color.textDanger : control.ThemeScope.color.textSubtle
                     text: Details.uploadStatusText(control)
                 }
                 Style.Button {

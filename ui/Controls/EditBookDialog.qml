@@ -263,7 +263,7 @@ Modal {
             visible: inline.error !== ""
             text: inline.error
             textStyle: Theme.typography.small
-            color: inline.ThemeScope.color.danger
+            color: inline.ThemeScope.color.textDanger
             wrapMode: Text.Wrap
             topPadding: Theme.spacing.xxs
             leftPadding: Theme.size.controlPadding

@@ -310,16 +310,12 @@ Modal {
                 }
             }
 
-            Label {
+            ErrorMessage {
                 objectName: "filePickerLocationError"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacing.xxs
-                visible: text !== ""
                 text: root._locationError
                 textStyle: Theme.typography.caption
-                color: root.ThemeScope.color.danger
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.AlertMessage
             }
 
             Rectangle {

@@ -71,17 +71,23 @@ ColumnLayout {
         implicitHeight: root.field ? root.field.implicitHeight : 0
     }
 
-    Label {
+    ErrorMessage {
+        objectName: "fieldError"
         Layout.fillWidth: true
         text: root.errorText
-        visible: text !== ""
         textStyle: Theme.typography.small
-        color: ThemeScope.color.danger
-        wrapMode: Text.Wrap
         topPadding: Theme.spacing.xxs
         leftPadding: Theme.size.controlPadding
         rightPadding: Theme.size.controlPadding
-        Accessible.role: Accessible.AlertMessage
+    }
+
+    // The message is the field's description too: back on the field, a
+    // screen reader says why, not only its name again.
+    Binding {
+        target: root.field ? root.field.Accessible : null
+        when: root.field !== null
+        property: "description"
+        value: root.errorText
     }
 
     Binding {

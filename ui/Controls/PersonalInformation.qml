@@ -288,7 +288,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         visible: text !== ""
         textStyle: Theme.typography.small
-        color: ThemeScope.color.danger
+        color: ThemeScope.color.textDanger
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         Accessible.role: Accessible.AlertMessage
@@ -413,7 +413,7 @@ ColumnLayout {
             visible: text !== ""
             wrapMode: Text.Wrap
             textStyle: Theme.typography.small
-            color: root._error("") !== "" ? ThemeScope.color.danger : ThemeScope.color.textMuted
+            color: root._error("") !== "" ? ThemeScope.color.textDanger : ThemeScope.color.textMuted
             Accessible.role: Accessible.AlertMessage
         }
     }

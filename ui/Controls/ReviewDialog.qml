@@ -94,7 +94,7 @@ Loader {
             Layout.topMargin: Theme.spacing.xs
             visible: dialog._tooLong
             textStyle: Theme.typography.caption
-            color: dialog.ThemeScope.color.danger
+            color: dialog.ThemeScope.color.textDanger
             wrapMode: Text.Wrap
             text: qsTr("Review is too long (maximum is %L1 characters)").arg(reviewDialog.maximumLength)
         }

@@ -43,6 +43,9 @@ Loader {
     width: Theme.size.settingsSheet
     sourceComponent: EpubReaderSettingsPopup {}
 
+    // The sheet put away and still fading out: kept until it has.
+    property bool _fading: false
+
     Component.onCompleted: active = panels.settingsOpen
 
     onLoaded: {
@@ -55,9 +58,9 @@ Loader {
         target: root.panels
 
         function onSettingsOpenChanged() {
-            if (!root.panels.settingsOpen && root.item)
+            if (!root.panels.settingsOpen && root.item && !root._fading)
                 root.item.close()
-            root.active = root.panels.settingsOpen
+            root.active = root.panels.settingsOpen || root._fading
         }
     }
 
@@ -82,7 +85,17 @@ Loader {
         target: root.item
         ignoreUnknownSignals: true
 
-        function onClosed() { root.panels.close("settings") }
+        // Only a sheet that closes itself fades out; one put away by the
+        // reader goes at once.
+        function onClosing() {
+            root._fading = root.panels.settingsOpen
+            root.panels.close("settings")
+        }
+        function onClosed() {
+            root._fading = false
+            root.panels.close("settings")
+            root.active = root.panels.settingsOpen
+        }
         function onZoomIn() { root.zoomInRequested() }
         function onZoomOut() { root.zoomOutRequested() }
         function onColorSchemeChosen(name) { DataStore.settings.updateEpubColorScheme(name, root.isFixedLayout) }

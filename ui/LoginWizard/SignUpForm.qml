@@ -290,16 +290,12 @@ ColumnLayout {
             }
         }
 
-        Label {
+        ErrorMessage {
             objectName: "termsError"
             Layout.fillWidth: true
             Layout.leftMargin: Theme.size.checkBox + Theme.spacing.s
-            visible: text !== ""
             text: root._error("terms")
             textStyle: Theme.typography.small
-            color: ThemeScope.color.danger
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.AlertMessage
         }
     }
 
@@ -312,14 +308,10 @@ ColumnLayout {
         onClicked: root.submit()
     }
 
-    Label {
+    ErrorMessage {
         objectName: "signUpError"
         Layout.fillWidth: true
-        visible: text !== ""
         text: root._error("")
         textStyle: Theme.typography.small
-        color: ThemeScope.color.danger
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.AlertMessage
     }
 }

@@ -464,7 +464,7 @@ Item {
                                     objectName: "borrowError"
                                     Layout.fillWidth: true
                                     textStyle: Theme.typography.caption
-                                    color: ThemeScope.color.danger
+                                    color: ThemeScope.color.textDanger
                                     wrapMode: Text.Wrap
                                     textFormat: Text.PlainText
                                     visible: text !== ""

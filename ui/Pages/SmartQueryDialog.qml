@@ -208,17 +208,12 @@ Modal {
         }
     }
 
-    Label {
+    ErrorMessage {
         objectName: "smartQueryError"
         Layout.fillWidth: true
         Layout.topMargin: Theme.spacing.xs
-        visible: root._error !== ""
         text: root._error
-        textFormat: Text.PlainText
         textStyle: Theme.typography.caption
-        color: ThemeScope.color.danger
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.AlertMessage
     }
 
     Button {

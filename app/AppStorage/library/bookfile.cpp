@@ -537,6 +537,32 @@ bool isComicZipWithoutPages(const QString &path)
     });
 }
 
+bool isDamagedEpub(const QString &path)
+{
+    if (!isRegularFile(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The local header of the first entry: its signature, its method at 8,
+    // its name's and extra field's lengths at 26 and 28, the name at 30.
+    static constexpr QByteArrayView name("mimetype");
+    static constexpr QByteArrayView type("application/epub+zip");
+    const QByteArray head = file.peek(30 + name.size() + 0xffff + type.size());
+    file.close();
+    if (head.size() < 30 || !head.startsWith(QByteArrayView("PK\x03\x04", 4)))
+        return false;
+    const auto word = [&head](int at) {
+        return quint16(quint8(head[at])) | quint16(quint16(quint8(head[at + 1])) << 8);
+    };
+    if (word(8) != 0 || word(26) != name.size())
+        return false;
+    const qsizetype data = 30 + name.size() + word(28);
+    return QByteArrayView(head).sliced(30).startsWith(name)
+        && QByteArrayView(head).sliced(std::min(data, head.size())).startsWith(type)
+        && detectFormat(path) == Unknown;
+}
+
 Info read(const QString &path)
 {
     return read(path, detectFormat(path));

@@ -89,6 +89,11 @@ Format detectFormat(const QString &path);
 // by detectFormat, as any other zip without pages; this tells it apart from
 // a file of another kind, so that it is refused for having no pages.
 bool isComicZipWithoutPages(const QString &path);
+// A file that begins as every EPUB does (a zip whose first entry is its
+// stored "mimetype" of "application/epub+zip") and that detectFormat still
+// does not take for a book: an EPUB whose file is damaged (cut short, its
+// directory or package lost), told so rather than told it is no book.
+bool isDamagedEpub(const QString &path);
 Info read(const QString &path);
 // The same for a file whose format the caller has told from its content
 // already (detectFormat), so that it is not told again.

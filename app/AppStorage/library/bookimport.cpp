@@ -252,9 +252,11 @@ StartedImport beginImport(int userId, const QUrl &url, std::shared_ptr<NamingTur
 
     started.detected = BookFile::detectFormat(localPath);
     if (started.detected == BookFile::Unknown) {
-        // A comic with nothing in it is a comic still: told so, not told
-        // that it is no kind of book the program reads.
+        // A comic with nothing in it is a comic still, and an EPUB cut
+        // short an EPUB still: each told so, not told that it is no kind of
+        // book the program reads.
         result.reason = BookFile::isComicZipWithoutPages(localPath) ? QStringLiteral("no pages")
+                      : BookFile::isDamagedEpub(localPath)          ? QStringLiteral("damaged")
                                                                     : QStringLiteral("unsupported");
         return started;
     }

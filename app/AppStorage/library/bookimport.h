@@ -24,10 +24,10 @@ struct ImportedBook
     QString path;     // the copy in the added-books folder; empty when no copy was attempted
     QJsonObject book; // the record to store; empty unless the import succeeded
     // Empty on success, else "unsupported", "too large", "damaged" (a PDF the
-    // PDF layer cannot open), "too complex" (a PDF whose structure cannot
-    // be checked within the PDF layer's bounds), "locked" (a PDF that needs
-    // a password), "no pages" (a comic archive with no page in it) or
-    // "failed".
+    // PDF layer cannot open, an EPUB cut short), "too complex" (a PDF
+    // whose structure cannot be checked within the PDF layer's bounds),
+    // "locked" (a PDF that needs a password), "no pages" (a comic archive
+    // with no page in it) or "failed".
     QString reason;
 };
 

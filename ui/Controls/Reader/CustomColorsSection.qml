@@ -121,7 +121,11 @@ SettingsSection {
                         onClosed: {
                             const reason = _focusReasonBefore
                             _focusReasonBefore = -1
-                            if (reason !== -1 && swatch.visible)
+                            // The sheet may have had the keys back already,
+                            // for another reason: the swatch's is put back.
+                            if (reason !== -1 && swatch.visible && swatch.activeFocus)
+                                swatch.focusReason = reason
+                            else if (reason !== -1 && swatch.visible)
                                 swatch.forceActiveFocus(reason)
                             root.pickerClosed(entry.name)
                         }

@@ -147,7 +147,12 @@ T.AbstractButton {
         onClosed: {
             const reason = _focusReasonBefore
             _focusReasonBefore = -1
-            if (reason !== -1 && root.visible && root.enabled)
+            // The sheet around the list, which holds the keys, may have had
+            // them back already, for another reason: the pill's own is put
+            // back, and with it its mark of keyboard focus.
+            if (reason !== -1 && root.visible && root.enabled && root.activeFocus)
+                root.focusReason = reason
+            else if (reason !== -1 && root.visible && root.enabled)
                 root.forceActiveFocus(reason)
         }
 

@@ -208,7 +208,8 @@ Modal {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 textStyle: Theme.typography.modalText
-                color: root.ThemeScope.color.textMuted
+                // Read, not glanced at: it says why there is no voice.
+                color: root.ThemeScope.color.textMutedReadable
                 text: page.emptyReason
                 visible: text !== ""
             }

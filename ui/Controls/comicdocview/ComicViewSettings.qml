@@ -46,7 +46,9 @@ Item {
     Loader {
         id: settingsLoader
         objectName: "settingsLoader"
-        active: viewSettings.panels.settingsOpen && viewSettings.sheet !== null
+        // The sheet put away and still fading out: kept until it has.
+        property bool fading: false
+        active: (viewSettings.panels.settingsOpen || fading) && viewSettings.sheet !== null
         asynchronous: false
         width: Theme.size.settingsSheet
         anchors.right: parent.right
@@ -86,7 +88,16 @@ Item {
             target: settingsLoader.item
             ignoreUnknownSignals: true
 
-            function onClosed() { viewSettings.panels.close("settings") }
+            // Only a sheet that closes itself fades out; one put away by
+            // the reader goes at once.
+            function onClosing() {
+                settingsLoader.fading = viewSettings.panels.settingsOpen
+                viewSettings.panels.close("settings")
+            }
+            function onClosed() {
+                settingsLoader.fading = false
+                viewSettings.panels.close("settings")
+            }
             function onZoomIn() { viewSettings.zoomInRequested() }
             function onZoomOut() { viewSettings.zoomOutRequested() }
             function onColorSchemeChosen(name) {

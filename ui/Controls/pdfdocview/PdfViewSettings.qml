@@ -46,8 +46,11 @@ Loader {
         view.zoomMode = DataStore.settings.scaleModeFromString(Doc.restoredScaleMode(combined))
     }
 
+    // The sheet put away and still fading out: kept until it has.
+    property bool _fading: false
+
     objectName: "settingsLoader"
-    active: panels.settingsOpen
+    active: panels.settingsOpen || _fading
     asynchronous: false
     width: Theme.size.settingsSheet
     sourceComponent: PdfSettingsPopup {}
@@ -69,7 +72,16 @@ Loader {
 
     Connections {
         target: settingsLoader.item
-        function onClosed() { settingsLoader.panels.close("settings") }
+        // Only a sheet that closes itself fades out; one put away by the
+        // reader goes at once.
+        function onClosing() {
+            settingsLoader._fading = settingsLoader.panels.settingsOpen
+            settingsLoader.panels.close("settings")
+        }
+        function onClosed() {
+            settingsLoader._fading = false
+            settingsLoader.panels.close("settings")
+        }
         function onZoomIn() { settingsLoader.zoomInRequested() }
         function onZoomOut() { settingsLoader.zoomOutRequested() }
         function onColorSchemeChosen(name) { DataStore.settings.updatePdfColorScheme(name) }

@@ -368,12 +368,26 @@ void tst_BrokenBooks::brokenBook_data()
     // openPdf answers.
     QTest::addColumn<QString>("opened");
 
+    // An EPUB cut short still begins as one: it is told that its file is
+    // damaged, not that it is no book.
     const QByteArray good = goodEpub("Truncated");
     for (const double fraction : {0.1, 0.5, 0.9, 0.99}) {
         QTest::addRow("truncated at %d%%", int(fraction * 100))
             << bytesAt(QStringLiteral("Truncated %1.epub").arg(fraction), good.left(qsizetype(good.size() * fraction)))
-            << "unsupported" << "";
+            << "damaged" << "";
     }
+    // Whole, but without the container that leads to its package.
+    QTest::newRow("EPUB without its container")
+        << bytesAt("NoContainer.epub", zipOf({stored("mimetype", "application/epub+zip"),
+                                              stored("OEBPS/content.opf", opf("Lost", "", ""))}))
+        << "damaged" << "";
+    // A zip whose first entry says it is something else is no EPUB, cut
+    // short or not.
+    QTest::newRow("zip of another kind cut short")
+        << bytesAt("Other.epub", zipOf({stored("mimetype", "application/vnd.oasis.opendocument.text"),
+                                        stored("content.xml", QByteArray(4096, 'x'))}).left(200))
+        << "unsupported" << "";
+    QTest::newRow("first bytes of an EPUB alone") << bytesAt("Head.epub", good.left(20)) << "unsupported" << "";
     const QByteArray pdf = [] {
         QFile f(BookTest::dataFile("pdf/basicapi.pdf"));
         f.open(QIODevice::ReadOnly);

@@ -246,7 +246,7 @@ TestCase {
         form.message = "Your profile is updated."
         const line = findChild(form, "profileMessage")
         compare(line.text, "Try again.")
-        verify(Qt.colorEqual(line.color, form.ThemeScope.color.danger))
+        compare(String(line.color), String(form.ThemeScope.color.textDanger))
         type(findChild(form, "usernameField"), "z")
         compare(JSON.stringify(form.errors), "{\"full_name\":\"Too long.\"}")
         compare(form.message, "")

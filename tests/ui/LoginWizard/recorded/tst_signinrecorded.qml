@@ -181,6 +181,44 @@ TestCase {
         compare(form.passwordError, "")
     }
 
+    // With a screen reader there, a wrong password is an alert that says
+    // why, heard once (the label drawing it is no second copy in the tree),
+    // the password's field is described by it, and it is drawn at 4.5:1 on
+    // the window.
+    function test_wrongPasswordHeard() {
+        AccessibleProbe.setActive(true)
+        try {
+            const window = openWindow()
+            const form = child(window, "signInForm")
+            form.useEmail("ben@example.org")
+            auth.passwordRequired()
+            type("secret")
+            keyClick(Qt.Key_Return)
+            const wrong = "The e-mail address or password is wrong."
+            auth.loginError(wrong)
+            auth.tokenChanged("")
+            compare(form.state, "password")
+            const field = child(window, "passwordField")
+            verify(field.activeFocus)
+            waitForRendering(window.contentItem)
+            const tree = AccessibleProbe.windowTree(window.contentItem)
+            const told = tree.filter(o => o.name === wrong && !o.invisible)
+            compare(told.length, 1)
+            compare(told[0].role, Accessible.AlertMessage)
+            compare(AccessibleProbe.of(field).description, wrong)
+            const message = findChild(child(window, "passwordFormField"), "fieldError")
+            verify(message)
+            verify(DrawnContrast.ratio(message.color, window.color) >= 4.5,
+                   message.color + " on " + window.color)
+            verify(DrawnContrast.ratio(message.color, "#f5f5f8") >= 4.5, String(message.color))
+            // Mended, the field is no longer described by it.
+            type("x")
+            compare(AccessibleProbe.of(field).description, "")
+        } finally {
+            AccessibleProbe.setActive(false)
+        }
+    }
+
     function test_backToTheEmailStep() {
         const window = openWindow()
         const form = child(window, "signInForm")

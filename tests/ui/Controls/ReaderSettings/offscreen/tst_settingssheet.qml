@@ -152,11 +152,87 @@ TestCase {
         tryCompare(closed, "count", 1)
     }
 
+    // Whether `item` lies inside the sheet's own popup item.
+    function inSheet(sheet, item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === sheet.contentItem.parent)
+                return true
+        }
+        return false
+    }
+
+    // Opened from the header's button by the keyboard, the sheet takes the
+    // keys on its first control, marked as reached by the keyboard; Tab and
+    // Shift+Tab go round its controls and never leave it; Escape closes it
+    // and gives the keys back to the button.
+    function test_keysGoInAndComeBack() {
+        const reader = createTemporaryObject(readerComponent, testCase)
+        reader.headerButton.forceActiveFocus(Qt.TabFocusReason)
+        verify(reader.headerButton.activeFocus)
+        reader.sheet.open()
+        tryCompare(reader.sheet, "opened", true)
+        tryVerify(() => reader.presets.activeFocus, 2000, "the first control takes the keys")
+        verify(reader.presets.visualFocus)
+        const reached = []
+        for (let i = 0; i < 6; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(inSheet(reader.sheet, focused), "Tab left the sheet for " + focused)
+            reached.push(focused)
+        }
+        verify(reached.indexOf(findChild(reader.colors, "sectionHeader")) >= 0, "Tab reaches the section's header")
+        verify(reached.indexOf(reader.presets) >= 0, "Tab comes round to the first control again")
+        for (let i = 0; i < 6; ++i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(inSheet(reader.sheet, testCase.Window.activeFocusItem), "Shift+Tab left the sheet")
+        }
+        keyClick(Qt.Key_Escape)
+        tryCompare(reader.sheet, "visible", false)
+        verify(reader.headerButton.activeFocus, "the keys are back on the header's button")
+    }
+
+    // Put away by a click on something else that takes the keys, the sheet
+    // leaves them there. Opened without the keys on a control (by the
+    // pointer), its first control takes them without the keyboard's mark.
+    function test_keysTakenElsewhereStayThere() {
+        const reader = makeReader()
+        tryVerify(() => reader.presets.activeFocus)
+        verify(!reader.presets.visualFocus)
+        mouseClick(reader.headerButton)
+        verify(reader.headerButton.activeFocus)
+        reader.sheet.close()
+        tryCompare(reader.sheet, "visible", false)
+        verify(reader.headerButton.activeFocus)
+    }
+
+    // A control below the fold comes into view as Tab reaches it.
+    function test_tabBringsTheControlIntoView() {
+        const reader = createTemporaryObject(readerComponent, testCase)
+        reader.filler.implicitHeight = 2000
+        reader.colors.Layout.topMargin = 1500
+        reader.sheet.open()
+        tryCompare(reader.sheet, "opened", true)
+        tryVerify(() => reader.presets.activeFocus)
+        const view = reader.sheet.contentItem
+        compare(view.contentY, 0)
+        const header = findChild(reader.colors, "sectionHeader")
+        for (let i = 0; i < 5 && !header.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(header.activeFocus)
+        const at = header.mapToItem(view, 0, 0)
+        verify(at.y >= 0 && at.y + header.height <= view.height, "the header is in view at " + at.y)
+    }
+
     function test_escapeClosesOnlyThePickerList() {
         const reader = makeReader()
         const picker = reader.presets
-        // By the keyboard: the pill had the focus and gets it back.
-        picker.forceActiveFocus(Qt.TabFocusReason)
+        // By the keyboard: the pill had the focus and gets it back. The
+        // sheet gave the keys to it, its first control, as it opened; Tab
+        // and Shift+Tab come back to it by the keyboard.
+        tryVerify(() => picker.activeFocus)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(picker.activeFocus && picker.visualFocus)
         keyClick(Qt.Key_Space)
         tryCompare(picker.list, "opened", true)
         keyClick(Qt.Key_Escape)

@@ -1521,10 +1521,11 @@ TestCase {
         sheet.pageAnimationChosen("none")
         compare(sheet.pageAnimation, "none")
 
-        // Escape in the sheet ends the settings.
+        // Escape in the sheet ends the settings at once, and the sheet goes
+        // once it has faded out.
         sheet.close()
-        tryVerify(() => !readerPanels.settingsOpen)
-        verify(!loader.active)
+        verify(!readerPanels.settingsOpen)
+        tryVerify(() => !loader.active)
     }
 
     function test_sheetMadeAnewEachOpening() {

@@ -162,4 +162,38 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(closed, "count", 1)
     }
+    // The names of the controls that Tab reaches, from the one that has the
+    // keys round to it again, each of them inside the sheet.
+    function tabWalk(sheet) {
+        const inSheet = item => {
+            for (let at = item; at; at = at.parent) {
+                if (at === sheet.contentItem.parent)
+                    return true
+            }
+            return false
+        }
+        const first = testCase.Window.activeFocusItem
+        verify(inSheet(first) && first !== sheet.contentItem.parent, "a control of the sheet has the keys")
+        const names = [first.Accessible.name]
+        for (let i = 0; i < 60; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(inSheet(focused), "Tab left the sheet for " + focused)
+            if (focused === first)
+                return names
+            names.push(focused.Accessible.name)
+        }
+        fail("Tab never came round: " + names.join(", "))
+    }
+
+    // Opened, the sheet has the keys on its first control, and Tab walks
+    // every control in it, in the order shown, back to the first.
+    function test_tabWalksEveryControl() {
+        const sheet = openSheet({ showsTwoPages: true })
+        tryVerify(() => testCase.Window.activeFocusItem && testCase.Window.activeFocusItem.Accessible.name === "Auto")
+        compare(tabWalk(sheet).join("|"),
+                ["Auto", "White", "Sepia", "Night", "Dark grey", "Light grey",
+                 "Decrease font size", "Increase font size", "Single Column View", "Two Columns View",
+                 "Vertical Scrolling", "Page Animation", "Spreads", "Scale"].join("|"))
+    }
 }

@@ -672,4 +672,71 @@ TestCase {
         if (data.name !== "")
             compare(preset.name, data.name)
     }
+    // ---- the keys
+
+    // The names of the controls that Tab reaches, from the one that has the
+    // keys round to it again, each of them inside the sheet and, once
+    // reached, in view.
+    function tabWalk(popup) {
+        const inSheet = item => {
+            for (let at = item; at; at = at.parent) {
+                if (at === popup.contentItem.parent)
+                    return true
+            }
+            return false
+        }
+        const view = popup.contentItem
+        const first = testCase.Window.activeFocusItem
+        verify(inSheet(first) && first !== popup.contentItem.parent, "a control of the sheet has the keys")
+        const names = [first.Accessible.name]
+        for (let i = 0; i < 80; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(inSheet(focused), "Tab left the sheet for " + focused)
+            const at = focused.mapToItem(view, 0, 0)
+            verify(at.y >= -1 && at.y + focused.height <= view.height + 1,
+                   focused.Accessible.name + " out of view at " + at.y)
+            if (focused === first)
+                return names
+            names.push(focused.Accessible.name)
+        }
+        fail("Tab never came round: " + names.join(", "))
+    }
+
+    // Opened through the reader's panels, the sheet has the keys on its
+    // first control; Tab walks every control of the book's kind, in the
+    // order shown, and comes back round to the first; Escape closes it.
+    function test_tabWalksEveryControl_data() {
+        const schemes = ["Auto", "White", "Sepia", "Night", "Dark grey", "Light grey"]
+        const sections = ["Page Animation", "Direction"]
+        return [
+            { tag: "reflowable", fixed: false, first: "Font: Default",
+              names: ["Font: Default"].concat(schemes,
+                     ["Decrease font size", "Increase font size", "Decrease line spacing", "Increase line spacing",
+                      "Single Column View", "Two Columns View", "Publisher\u2019s Defaults", "Vertical Scrolling",
+                      "Preset: Default Settings"], sections, ["Alignment", "Colors", "Margins", "Paragraph Spacing"]) },
+            { tag: "fixed layout", fixed: true, first: "Auto",
+              names: schemes.concat(["Decrease font size", "Increase font size", "Single Column View",
+                                     "Two Columns View", "Vertical Scrolling", "Preset: Default Settings",
+                                     "Page Animation", "Scale", "Direction"]) },
+        ]
+    }
+
+    function test_tabWalksEveryControl(data) {
+        const host = makeHost({ fixed: data.fixed })
+        const popup = host.loader.item
+        tryVerify(() => testCase.Window.activeFocusItem && testCase.Window.activeFocusItem.Accessible.name === data.first,
+                  3000, "the first control takes the keys")
+        compare(tabWalk(popup).join("|"), data.names.join("|"))
+        // A section opened from the keys: Tab goes on into what it holds.
+        const header = findChild(child(popup, "directionSection"), "sectionHeader")
+        while (testCase.Window.activeFocusItem !== header)
+            keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Space)
+        verify(child(popup, "directionSection").expanded)
+        keyClick(Qt.Key_Tab)
+        compare(testCase.Window.activeFocusItem.Accessible.name, "Auto")
+        keyClick(Qt.Key_Escape)
+        tryCompare(host.panels, "settingsOpen", false)
+    }
 }
