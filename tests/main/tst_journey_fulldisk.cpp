@@ -186,6 +186,29 @@ QStringList shownBooks(const Session &session)
     return shown;
 }
 
+// Ends the program if it still runs and keeps all it said beside the
+// journey's pictures under the given name, for whoever reads a failure.
+void keepWhatItSaid(Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::NotRunning)
+        stop(session.app);
+    session.seen += session.app.readAll();
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name);
+    if (output.open(QIODevice::WriteOnly))
+        output.write(session.seen);
+}
+
+// Starts the program, goes on without an account and takes its window.
+void startAsGuest(Session &session, WId &window, QSize &size)
+{
+    session.start();
+    continueAsGuest(session);
+    if (QTest::currentTestFailed())
+        return;
+    takeWindow(window, size);
+}
+
 } // namespace
 
 // Books added through the running program onto a nearly full disk (a small
@@ -311,15 +334,9 @@ private slots:
         SmallDisk dataDisk;
         SmallDisk booksDisk;
         const auto stopFirst = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning)
-                stop(app);
-            // The program's output, kept for whoever reads a failure.
-            seen += app.readAll();
-            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-%1.log")
-                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
-            if (output.open(QIODevice::WriteOnly))
-                output.write(seen);
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-%1.log")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1Char(' '), QLatin1Char('-'))));
             booksDisk.unmount();
             dataDisk.unmount();
         });
@@ -330,13 +347,9 @@ private slots:
         if (booksRoom >= 0)
             QVERIFY2(booksDisk.mount(booksRoot, booksRoom + 64 * 1024), qPrintable(booksDisk.error()));
 
-        session.start();
-        continueAsGuest(session);
-        if (QTest::currentTestFailed())
-            return;
         WId window = 0;
         QSize size;
-        takeWindow(window, size);
+        startAsGuest(session, window, size);
         if (QTest::currentTestFailed())
             return;
 
@@ -405,23 +418,13 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         SmallDisk dataDisk;
         const auto stopFirst = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning)
-                stop(app);
-            seen += app.readAll();
-            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-note.log"));
-            if (output.open(QIODevice::WriteOnly))
-                output.write(seen);
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-note.log"));
             dataDisk.unmount();
         });
         QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
-        session.start();
-        continueAsGuest(session);
-        if (QTest::currentTestFailed())
-            return;
         WId window = 0;
         QSize size;
-        takeWindow(window, size);
+        startAsGuest(session, window, size);
         if (QTest::currentTestFailed())
             return;
         addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
@@ -486,22 +489,12 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         ReadOnlyFolder folder;
         const auto stopFirst = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning)
-                stop(app);
-            seen += app.readAll();
-            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-readonly.log"));
-            if (output.open(QIODevice::WriteOnly))
-                output.write(seen);
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-readonly.log"));
             folder.release();
         });
-        session.start();
-        continueAsGuest(session);
-        if (QTest::currentTestFailed())
-            return;
         WId window = 0;
         QSize size;
-        takeWindow(window, size);
+        startAsGuest(session, window, size);
         if (QTest::currentTestFailed())
             return;
         stop(app);
@@ -549,21 +542,11 @@ private slots:
             return;
         auto &[fake, profile, app, seen] = session;
         const auto stopFirst = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning)
-                stop(app);
-            seen += app.readAll();
-            QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-            QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-damaged-%1.log").arg(damage));
-            if (output.open(QIODevice::WriteOnly))
-                output.write(seen);
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-damaged-%1.log").arg(damage));
         });
-        session.start();
-        continueAsGuest(session);
-        if (QTest::currentTestFailed())
-            return;
         WId window = 0;
         QSize size;
-        takeWindow(window, size);
+        startAsGuest(session, window, size);
         if (QTest::currentTestFailed())
             return;
         addBooks(session, window, {m_books.filePath(bookName(0) + QStringLiteral(".pdf"))});
