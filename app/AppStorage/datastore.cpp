@@ -5,6 +5,7 @@
 #include "bookimport.h"
 #include "databasebackend.h"
 #include "keptpictures.h"
+#include "storedpaths.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
@@ -15,6 +16,8 @@
 #include <QtCore/QMutex>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDataStore, "paperloom.datastore")
 
@@ -117,6 +120,50 @@ void DataStore::addBookFiles(int userId, QList<QUrl> files)
         const QJsonObject book = imported.book;
         DATABASE_CALL(addBookFile, userId, fileName, path, book);
     }, [this] { return m_closing; });
+}
+
+// The books added here are what the shelf shows of this computer's own. One
+// kept without its cover (the disk or the books folder was full as it came,
+// or its picture has gone since) has it drawn again from its copy, once a
+// run: a book whose file has no cover is not read again and again.
+void DataStore::seekMissingCovers(int userId, const QJsonArray &books)
+{
+    if (m_closing)
+        return;
+    for (const QJsonValue &value : books) {
+        const QJsonObject book = value.toObject();
+        const int localId = book.value(QStringLiteral("local_id")).toInt(-1);
+        const QString path = book.value(QStringLiteral("path")).toString();
+        const QString url = book.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString();
+        // A cover from the web is the book's, whether it is here yet or not.
+        if (localId < 1 || path.isEmpty() || (!url.isEmpty() && !QUrl(url).isLocalFile())
+            || m_coversSought.contains(localId))
+            continue;
+        m_coversSought.insert(localId);
+        const QString digest =
+            book.value(QStringLiteral("upload")).toObject().value(QStringLiteral("digest")).toString();
+        // (the cover, and whether to look again when the book is next
+        // shown: it had its cover after all, or there was no room for it)
+        QtConcurrent::run(&importPool,
+                          [book, path, digest, userId]() -> std::pair<QJsonObject, bool> {
+                              // Drawn only beside a copy the import made.
+                              const QString added = StoredPaths::cleanAbsolute(DataBase::booksFolder())
+                                  + QLatin1Char('/') + QString::number(userId) + QStringLiteral("/added");
+                              if (!StoredPaths::liesIn(path, added))
+                                  return {QJsonObject(), false};
+                              if (!DataBase::lacksItsCover(book))
+                                  return {QJsonObject(), true};
+                              bool unwritten = false;
+                              const QJsonObject cover = BookImport::coverOfKeptBook(path, digest, &unwritten);
+                              return {cover, unwritten};
+                          })
+            .then(this, [this, userId, localId, book](const std::pair<QJsonObject, bool> &found) {
+                if (found.second)
+                    m_coversSought.remove(localId);
+                if (!found.first.isEmpty())
+                    DATABASE_CALL(giveShownBookItsCover, userId, book, found.first);
+            });
+    }
 }
 
 void DataStore::editBook(int localBookId, QJsonObject changes)
@@ -284,6 +331,7 @@ void DataStore::connectDatabaseThread()
     connect(t, &DataBaseThread::bookFileAdded, this, &DataStore::bookFileAdded);
     connect(t, &DataBaseThread::bookFileNotAdded, this, &DataStore::bookFileNotAdded);
     connect(t, &DataBaseThread::pendingUploadsReady, this, &DataStore::pendingUploadsReady);
+    connect(t, &DataBaseThread::pendingUploadsReady, this, &DataStore::seekMissingCovers);
     connect(t, &DataBaseThread::userMetadataReady, this, [this](int id, const QString &token, const QJsonObject &metadata) {
         emit userMetadataReady(id, token, metadata);
         setReady(true);

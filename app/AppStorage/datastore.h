@@ -13,6 +13,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
@@ -265,6 +266,7 @@ private:
     void recordColorUsed(const QJsonObject &highlight);
     void setReady(bool value);
     void setAccountUsed(bool value);
+    void seekMissingCovers(int userId, const QJsonArray &books);
 
     DataBaseThread *m_thread = nullptr;
     Settings *m_settings = nullptr;
@@ -278,5 +280,7 @@ private:
     bool m_applyingKeptReaderSettings = false;
     bool m_accountUsed = true;
     bool m_closing = false;
+    // The books of this computer whose missing cover was sought this run.
+    QSet<int> m_coversSought;
     QString m_setAsideLibrary;
 };

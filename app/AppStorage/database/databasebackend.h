@@ -164,6 +164,14 @@ public:
     // nothing changed, when the row has a cover or cannot take this one.
     bool giveCoverToCoverless(int userId, const QJsonObject &kept, const QString &copyPath,
                               const QJsonObject &metadata);
+    // A book of this computer shown without its cover (its row names none,
+    // or a file of ours that is gone): the cover drawn again from its file,
+    // written beside its copy as the import writes it, is named in the row,
+    // which is told again with the books waiting for upload. A row that has
+    // a cover by then keeps it, and the picture made for it goes.
+    void giveShownBookItsCover(int userId, const QJsonObject &shown, const QJsonObject &cover);
+    // Whether the book names no cover, or a file of ours that is not there.
+    static bool lacksItsCover(const QJsonObject &book);
 
     // Uploads of books imported here
     QJsonArray pendingUploads(int userId);
@@ -360,6 +368,12 @@ protected:
     bool checkInitialised();
 
 private:
+    // Names the cover in the row of localId, which must still name copyPath
+    // and lack its cover: made is moved to target first when they differ
+    // (and back when the row cannot be written), recorded as made for the
+    // row, and the row told with bookUpated.
+    bool nameCoverInRow(int userId, int localId, const QString &copyPath, const QString &made,
+                        const QString &target, QJsonObject cover);
     // Highlights, reading time, reviews, series and shelves: the operations
     // that must not leave their rows half written run as one transaction.
     // Inside it, a failed step marks the whole work failed, and the answers

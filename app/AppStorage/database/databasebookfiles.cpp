@@ -321,18 +321,66 @@ bool DataBase::aRowNames(const QString &path, bool covers)
     return query.lastError().isValid();
 }
 
+bool DataBase::lacksItsCover(const QJsonObject &book)
+{
+    // A cover of ours that is there, or one from elsewhere (the service's, a
+    // web address), is the book's cover.
+    const QString file = appOwnedCoverPath(book);
+    if (!file.isEmpty())
+        return !QFileInfo(file).isFile();
+    return book.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url")).toString().isEmpty();
+}
+
+bool DataBase::nameCoverInRow(int userId, int localId, const QString &copyPath, const QString &made,
+                              const QString &target, QJsonObject cover)
+{
+    QSqlQuery row(m_db);
+    row.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :localId AND %5 = :userId;")
+                    .arg(Metadata, Path, Books, LocalId, UserId));
+    row.bindValue(QStringLiteral(":localId"), localId);
+    row.bindValue(QStringLiteral(":userId"), userId);
+    if (!row.exec() || !row.next())
+        return false;
+    QJsonObject stored = objectOf(row.value(0));
+    const QString storedPath = row.value(1).toString();
+    row.finish();
+    // The row as it is now: it may have been given a cover, or another
+    // file, since it was asked for.
+    if (storedPath.isEmpty() || cleanAbsolute(storedPath).compare(cleanAbsolute(copyPath), PathCase) != 0
+        || !lacksItsCover(stored))
+        return false;
+    cover.insert(QStringLiteral("url"), fileUrl(target));
+    stored.insert(QStringLiteral("cover"), cover);
+
+    const bool moved = cleanAbsolute(made) != cleanAbsolute(target);
+    if (moved && !QFile::rename(made, target))
+        return false;
+    RowsTransaction transaction(m_db);
+    QSqlQuery update(m_db);
+    update.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata WHERE %3 = :localId;").arg(Books, Metadata, LocalId));
+    update.bindValue(QStringLiteral(":metadata"), compactJson(stored));
+    update.bindValue(QStringLiteral(":localId"), localId);
+    const bool written = transaction.isOpen() && update.exec() && update.numRowsAffected() == 1;
+    update.finish();
+    if (written)
+        recordMadeFile(target, localId);
+    if (!written || !transaction.commit()) {
+        transaction.rollback();
+        // Back where it was: the import's copy and its cover go together.
+        if (moved)
+            QFile::rename(target, made);
+        return false;
+    }
+    emit bookUpated(withColumns(stored, localId, QVariant(), storedPath));
+    return true;
+}
+
 bool DataBase::giveCoverToCoverless(int userId, const QJsonObject &kept, const QString &copyPath,
                                     const QJsonObject &metadata)
 {
     const int localId = kept.value(QStringLiteral("local_id")).toInt(-1);
     const QString keptPath = kept.value(QStringLiteral("path")).toString();
-    if (localId < 1 || keptPath.isEmpty())
-        return false;
-    // A cover the row names and that is there, or one from elsewhere (the
-    // service's, a web address), stays.
-    const QJsonValue keptCover = kept.value(QStringLiteral("cover")).toObject().value(QStringLiteral("url"));
-    const QString keptCoverFile = appOwnedCoverPath(kept);
-    if (!keptCoverFile.isEmpty() ? QFileInfo(keptCoverFile).isFile() : !keptCover.toString().isEmpty())
+    if (localId < 1 || keptPath.isEmpty() || !lacksItsCover(kept))
         return false;
     const QString made = appOwnedCoverPath(metadata);
     if (made.isEmpty() || !isImportedCover(copyPath, made) || !QFileInfo(made).isFile())
@@ -347,41 +395,37 @@ bool DataBase::giveCoverToCoverless(int userId, const QJsonObject &kept, const Q
     if (!liesIn(made, added) || !liesIn(keptPath, added) || !isImportedCover(keptPath, target)
         || QFileInfo::exists(target))
         return false;
-
-    QSqlQuery row(m_db);
-    row.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :localId AND %4 = :userId;")
-                    .arg(Metadata, Books, LocalId, UserId));
-    row.bindValue(QStringLiteral(":localId"), localId);
-    row.bindValue(QStringLiteral(":userId"), userId);
-    if (!row.exec() || !row.next())
-        return false;
-    QJsonObject stored = objectOf(row.value(0));
-    row.finish();
-    QJsonObject cover = metadata.value(QStringLiteral("cover")).toObject();
-    cover.insert(QStringLiteral("url"), fileUrl(target));
-    stored.insert(QStringLiteral("cover"), cover);
-
-    if (!QFile::rename(made, target))
-        return false;
-    RowsTransaction transaction(m_db);
-    QSqlQuery update(m_db);
-    update.prepare(QStringLiteral("UPDATE %1 SET %2 = :metadata WHERE %3 = :localId;").arg(Books, Metadata, LocalId));
-    update.bindValue(QStringLiteral(":metadata"), compactJson(stored));
-    update.bindValue(QStringLiteral(":localId"), localId);
-    const bool written = transaction.isOpen() && update.exec() && update.numRowsAffected() == 1;
-    update.finish();
-    if (written)
-        recordMadeFile(target, localId);
-    if (!written || !transaction.commit()) {
-        transaction.rollback();
-        // Back where it was: the import's copy and its cover go together.
-        QFile::rename(target, made);
+    if (!nameCoverInRow(userId, localId, keptPath, made, target,
+                        metadata.value(QStringLiteral("cover")).toObject())) {
         qCWarning(lcDataBase).noquote() << "Could not give a book added again its cover";
         return false;
     }
     qCInfo(lcDataBase) << "Book" << localId << "was kept without its cover; added again, it has it now";
-    emit bookUpated(withColumns(stored, localId, QVariant(), keptPath));
     return true;
+}
+
+void DataBase::giveShownBookItsCover(int userId, const QJsonObject &shown, const QJsonObject &cover)
+{
+    const int localId = shown.value(QStringLiteral("local_id")).toInt(-1);
+    const QString path = shown.value(QStringLiteral("path")).toString();
+    const QString made = appOwnedCoverPath(QJsonObject{{QStringLiteral("cover"), cover}});
+    const QString added = cleanAbsolute(booksFolder()) + QLatin1Char('/') + QString::number(userId)
+        + QStringLiteral("/added");
+    // Only the picture the import's own rules name, beside the row's copy
+    // in the account's folder, is taken, or taken away.
+    if (localId < 1 || made.isEmpty() || !isImportedCover(path, made) || !liesIn(path, added)
+        || !liesIn(made, added) || !QFileInfo(made).isFile())
+        return;
+    if (nameCoverInRow(userId, localId, path, made, made, cover)) {
+        qCInfo(lcDataBase) << "Book" << localId << "was kept without its cover; it has it now";
+        emit pendingUploadsReady(userId, pendingUploads(userId));
+        return;
+    }
+    // The row has a cover by now, or is gone, or could not be written: the
+    // picture just made for it is named by nothing.
+    qCWarning(lcDataBase).noquote() << "Could not give a book kept without its cover its cover";
+    if (!aRowNames(made, true))
+        removeOwnedFile(made);
 }
 
 void DataBase::sweepUnfinishedImports()

@@ -12,6 +12,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
@@ -120,22 +121,26 @@ void flushToDisk(const QString &path)
 #endif
 }
 
-// Writes the cover beside the copy; a picture that cannot be saved leaves the
-// record without a cover and is no reason to refuse the book.
-void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, const QString &digest)
+// Writes the cover beside the copy and answers the record's "cover" for it;
+// a picture that cannot be saved answers nothing and is no reason to refuse
+// the book. `replaceLeftover`: what an unfinished import left under the
+// cover's name goes first; else a file under that name is kept and no
+// cover written.
+QJsonObject writeCover(const QImage &cover, const QString &copyPath, const QString &digest, bool replaceLeftover)
 {
     if (cover.isNull())
-        return;
+        return {};
     const QImage bounded = onWhite(boundedCover(cover));
     const QString coverPath = QStringLiteral("%1.%2.jpg").arg(copyPath, digest.left(coverDigestChars));
     // Written in place, as a new file: nothing reads the cover before the
     // record that names it is stored, and a cover that could not be written
-    // whole is removed. What an unfinished import left under its name goes
-    // first (a link itself, never what it points to).
-    QFile::remove(coverPath);
+    // whole is removed. A leftover goes as a link itself, never what it
+    // points to.
+    if (replaceLeftover)
+        QFile::remove(coverPath);
     QFile file(coverPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
+        return {};
     QImageWriter writer(&file, "jpg");
     writer.setQuality(BookFile::coverJpegQuality);
     const bool written = writer.write(bounded) && file.flush();
@@ -145,15 +150,22 @@ void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, c
         // first, and when a full disk fails that close too it keeps the
         // half-written cover, which no record would name.
         QFile::remove(coverPath);
-        return;
+        return {};
     }
     // It reaches the disk on another thread while the next book is
     // imported: waiting for it cost a tenth of an import. A crash in those
     // moments can cost a cover, never the book.
     (void)QtConcurrent::run(&flushToDisk, coverPath);
-    book.insert(QLatin1String("cover"), QJsonObject{{QLatin1String("url"), QUrl::fromLocalFile(coverPath).toString()},
-                                                    {QLatin1String("width"), bounded.width()},
-                                                    {QLatin1String("height"), bounded.height()}});
+    return QJsonObject{{QLatin1String("url"), QUrl::fromLocalFile(coverPath).toString()},
+                       {QLatin1String("width"), bounded.width()},
+                       {QLatin1String("height"), bounded.height()}};
+}
+
+void addCover(QJsonObject &book, const QImage &cover, const QString &copyPath, const QString &digest)
+{
+    const QJsonObject written = writeCover(cover, copyPath, digest, true);
+    if (!written.isEmpty())
+        book.insert(QLatin1String("cover"), written);
 }
 
 // What the first half of an import leaves to the second: the copy, its
@@ -418,6 +430,33 @@ void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QU
                  std::function<void(const ImportedBook &)> done, std::function<bool()> stopped)
 {
     std::make_shared<ImportRun>(pool, context, userId, files, std::move(done), std::move(stopped))->beginMore();
+}
+
+QJsonObject coverOfKeptBook(const QString &copyPath, const QString &digest, bool *unwritten)
+{
+    if (unwritten)
+        *unwritten = false;
+    static const QRegularExpression digestStart(QStringLiteral("^[0-9a-f]{%1}").arg(coverDigestChars));
+    const BookFile::Format format = BookFile::detectFormat(copyPath);
+    if (format == BookFile::Unknown)
+        return {};
+    // The name its import gave the cover comes from the copy's digest; the
+    // record's is taken when it is one.
+    const QString named = digestStart.match(digest).hasMatch() ? digest : BookFile::digest(copyPath);
+    if (named.size() < coverDigestChars)
+        return {};
+    const BookFile::Info info = format == BookFile::Pdf
+                                    ? BookFile::readPdf(copyPath, BookFile::askPdfDetails(copyPath))
+                                    : BookFile::read(copyPath, format);
+    if (info.format == BookFile::Unknown)
+        return {};
+    const QString coverPath = QStringLiteral("%1.%2.jpg").arg(copyPath, named.left(coverDigestChars));
+    const QJsonObject cover = writeCover(info.cover, copyPath, named, false);
+    // A picture that could not be written, where nothing was in its way, is
+    // one to try again once there is room.
+    if (unwritten)
+        *unwritten = cover.isEmpty() && !info.cover.isNull() && !entryExists(coverPath);
+    return cover;
 }
 
 QDir addedBooksDir(int userId)

@@ -44,6 +44,16 @@ ImportedBook importBook(int userId, const QUrl &url);
 void importBooks(QThreadPool *pool, QObject *context, int userId, const QList<QUrl> &files,
                  std::function<void(const ImportedBook &)> done, std::function<bool()> stopped = {});
 
+// The cover of a book kept without it, drawn again from its copy and written
+// beside it as the import writes it ("<copy>.<12 digest chars>.jpg", the
+// digest the record's or the copy's): the record's "cover", or empty when
+// the file has no cover or it could not be written. A file already under
+// that name is kept, and then nothing is written. `unwritten`, when given,
+// tells a cover the file has that could not be written (the disk or the
+// folder full). Blocks (a PDF's cover comes from the PDF thread); runs on
+// the import pool.
+QJsonObject coverOfKeptBook(const QString &copyPath, const QString &digest, bool *unwritten = nullptr);
+
 // "<local data>/books/<userId>/added", created on the way.
 QDir addedBooksDir(int userId);
 // A path in directory under name, or under "<base> (n).<suffix>" on a clash.

@@ -693,6 +693,71 @@ private slots:
         }
     }
 
+    // A book shown without its cover: the picture drawn again beside its
+    // copy is named in the row, recorded as made for it, and the row told
+    // with the books waiting for upload. A row that has its cover by then
+    // keeps it and the picture goes; a picture that is not the import's,
+    // beside this row's copy, is neither taken nor removed.
+    void bookShownWithoutItsCoverGetsTheOneDrawnForIt_data()
+    {
+        QTest::addColumn<QString>("keptCover"); // "", "missing", "there", "web"
+        QTest::addColumn<QString>("madeName");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("madeStays");
+        QTest::newRow("kept without a cover") << QString() << "5/added/first.epub.0123456789ab.jpg" << true << true;
+        QTest::newRow("its cover file gone") << "missing" << "5/added/first.epub.0123456789ab.jpg" << true << true;
+        QTest::newRow("given its cover since") << "there" << "5/added/first.epub.0123456789ab.jpg" << false << false;
+        QTest::newRow("a cover from the web since") << "web" << "5/added/first.epub.0123456789ab.jpg" << false
+                                                     << false;
+        QTest::newRow("beside another copy") << QString() << "5/added/other.epub.0123456789ab.jpg" << false << true;
+        QTest::newRow("not the import's name") << QString() << "5/added/first.epub.cover.jpg" << false << true;
+        QTest::newRow("of another account") << QString() << "6/added/first.epub.0123456789ab.jpg" << false << true;
+    }
+    void bookShownWithoutItsCoverGetsTheOneDrawnForIt()
+    {
+        QFETCH(QString, keptCover);
+        QFETCH(QString, madeName);
+        QFETCH(bool, taken);
+        QFETCH(bool, madeStays);
+        const QString first = makeFile(booksPath("5/added/first.epub"));
+        const QJsonObject shown{{"local_id", 1}, {"path", first}, {"title", "First"}};
+        QJsonObject keptMetadata{{"title", "First"}, {"upload", QJsonObject{{"digest", "abc"}}}};
+        const QString keptCoverFile = booksPath("5/added/first.epub.ffffffffffff.jpg");
+        if (keptCover == QLatin1String("missing") || keptCover == QLatin1String("there"))
+            keptMetadata.insert("cover", QJsonObject{{"url", QUrl::fromLocalFile(keptCoverFile).toString()}});
+        if (keptCover == QLatin1String("there"))
+            makeFile(keptCoverFile);
+        if (keptCover == QLatin1String("web"))
+            keptMetadata.insert("cover", QJsonObject{{"url", "https://x/1.jpg"}});
+        QVERIFY(insertBook(1, QVariant(), first, keptMetadata));
+        const QString made = makeFile(booksPath(madeName));
+        const QJsonObject cover{{"url", QUrl::fromLocalFile(made).toString()}, {"width", 300}, {"height", 400}};
+        QSignalSpy updated(m_fx.db.get(), &DataBase::bookUpated);
+        QSignalSpy pending(m_fx.db.get(), &DataBase::pendingUploadsReady);
+        if (!madeStays)
+            QTest::ignoreMessage(QtWarningMsg, "Could not give a book kept without its cover its cover");
+        m_fx.db->giveShownBookItsCover(5, shown, cover);
+
+        QCOMPARE(QFile::exists(made), madeStays);
+        QVERIFY(QFile::exists(first));
+        const QJsonObject row = storedBook(1);
+        if (taken) {
+            QCOMPARE(row.value("cover").toObject(), cover);
+            QCOMPARE(updated.count(), 1);
+            QCOMPARE(updated.at(0).at(0).toJsonObject().value("cover").toObject(), cover);
+            QCOMPARE(pending.count(), 1);
+            QCOMPARE(pending.at(0).at(1).toJsonArray().at(0).toObject().value("cover").toObject(), cover);
+            QCOMPARE(scalar("SELECT local_book_id FROM made_files WHERE path LIKE '%first.epub.0123456789ab.jpg';").toInt(), 1);
+        } else {
+            QCOMPARE(row, keptMetadata);
+            QCOMPARE(updated.count(), 0);
+            QCOMPARE(pending.count(), 0);
+            QCOMPARE(scalar("SELECT COUNT(*) FROM made_files;").toInt(), 0);
+        }
+        if (keptCover == QLatin1String("there"))
+            QVERIFY(QFile::exists(keptCoverFile));
+    }
+
     // A book file whose row is refused leaves nothing behind: no series row
     // made for it, no record of its files, neither of its files.
     void refusedBookFileKeepsNoRows()

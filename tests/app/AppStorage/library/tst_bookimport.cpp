@@ -5,6 +5,7 @@
 #include "AppStorage/pdf/pdfstore.h"
 #include "booktestfiles.h"
 #include "fulldisk.h"
+#include "models/booksearchmodel.h"
 #include "storesql.h"
 
 #include <pdfstructureprocess.h>
@@ -25,6 +26,7 @@
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using BookImport::ImportedBook;
 
@@ -207,10 +209,15 @@ private Q_SLOTS:
     void booksBeingAddedAreStoredWhenTheDatabaseCloses();
     void aFullLibraryKeepsEveryBookItShows_data();
     void aFullLibraryKeepsEveryBookItShows();
+    void bookShownWithoutItsCoverGetsIt_data();
+    void bookShownWithoutItsCoverGetsIt();
+    void bookWithoutACoverInItsFileIsReadOnceARun();
 
 private:
     QString sample(const QString &relative);
     bool openRecordingAnswers(DataStore &store, const QString &folder, QStringList &stored, QStringList &refused);
+    int keepWithoutCover(DataStore &store, int userId, const QString &copy, const QJsonObject &cover = {});
+    bool coversSought(DataStore &store);
 
     QTemporaryDir tmp;
     int counter = 0;
@@ -1136,6 +1143,200 @@ void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
     QCOMPARE(kept, shown);
     named.sort();
     QCOMPARE(addedFiles(user), named);
+    store.closeDatabase();
+}
+
+// A book kept as an import on a full disk keeps it: its copy in the
+// account's folder, its row waiting for upload and naming no cover (or
+// `cover`). Its local id.
+int tst_BookImport::keepWithoutCover(DataStore &store, int userId, const QString &copy, const QJsonObject &cover)
+{
+    QJsonObject metadata{{"title", "Kept"},
+                         {"upload", QJsonObject{{"status", "waiting"}, {"digest", BookFile::digest(copy)}}}};
+    if (!cover.isEmpty())
+        metadata.insert("cover", cover);
+    StoreSql::sql(&store, "INSERT INTO books (user_id, path, metadata) VALUES (:u, :p, :m);",
+                  {{":u", userId}, {":p", copy}, {":m", QJsonDocument(metadata).toJson(QJsonDocument::Compact)}});
+    const QList<QVariantList> rows =
+        StoreSql::sql(&store, "SELECT local_id FROM books WHERE path = :p;", {{":p", copy}});
+    return rows.isEmpty() ? -1 : rows.first().value(0).toInt();
+}
+
+// Every cover sought so far has been drawn, and what it answered stored.
+bool tst_BookImport::coversSought(DataStore &store)
+{
+    store.importPool.waitForDone();
+    QCoreApplication::sendPostedEvents(&store, QEvent::MetaCall);
+    return StoreSql::settle(&store);
+}
+
+void tst_BookImport::bookShownWithoutItsCoverGetsIt_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("namesGoneCover");
+    QTest::addColumn<bool>("folderFullFirst");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("epub kept without a cover") << "epub" << false << false << QSize(300, 400);
+    QTest::newRow("epub whose cover file is gone") << "epub" << true << false << QSize(300, 400);
+    QTest::newRow("epub shown while its folder is full") << "epub" << false << true << QSize(300, 400);
+    QTest::newRow("pdf kept without a cover") << "pdf" << false << false << QSize();
+    QTest::newRow("cbz kept without a cover") << "cbz" << false << false << QSize(517, 776);
+}
+
+void tst_BookImport::bookShownWithoutItsCoverGetsIt()
+{
+    // A book kept without its cover (the disk or the books folder was full
+    // as it came, or its picture has gone since) gets it when the shelf is
+    // next given the books of this computer: drawn from its copy, written
+    // beside it under the name the import gives it, named in the row and
+    // shown on the shelf.
+    QFETCH(QString, kind);
+    QFETCH(bool, namesGoneCover);
+    QFETCH(bool, folderFullFirst);
+    QFETCH(QSize, size);
+    const int user = 41;
+    QTemporaryDir dbDir;
+    DataStore store;
+    QStringList stored;
+    QStringList refused;
+    QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
+
+    QVERIFY(QDir().mkpath(addedDir(user)));
+    QString copy;
+    if (kind == "epub") {
+        const QString book = BookTest::writeBook(
+            tmp, "Kept.epub",
+            BookTest::package("<dc:title>Kept</dc:title>", "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+            {{"OEBPS/c.png", BookTest::picture(300, 400)}});
+        copy = addedDir(user) + "/Kept.epub";
+        QVERIFY(QFile::copy(book, copy));
+    } else if (kind == "pdf") {
+        copy = addedDir(user) + "/Kept.pdf";
+        QVERIFY(QFile::copy(dataFile("pdf/basicapi.pdf"), copy));
+    } else {
+        const QString comic = BookTest::writeZip(tmp, "Kept.zip",
+                                                 {{"01.png", BookTest::picture(800, 1200)},
+                                                  {"02.png", BookTest::picture(800, 1200)}});
+        copy = addedDir(user) + "/Kept.cbz";
+        QVERIFY(QFile::copy(comic, copy));
+    }
+    const QString gone = copy + ".0123456789ab.jpg";
+    const int localId = keepWithoutCover(
+        store, user, copy,
+        namesGoneCover ? QJsonObject{{"url", QUrl::fromLocalFile(gone).toString()}, {"width", 1}} : QJsonObject());
+    QVERIFY(localId > 0);
+    const QString cover = copy + "." + BookFile::digest(copy).left(12) + ".jpg";
+
+    // The shelf, as the main window feeds it.
+    BookSearchModel shelf;
+    shelf.setSearchQuery({{"sort", "title-asc"}});
+    shelf.resetAndRequestBooks();
+    shelf.addBooksPage({}, 1, 20, 0, shelf.requestChainId());
+    connect(&store, &DataStore::pendingUploadsReady, &shelf,
+            [&shelf](int, const QJsonArray &books) { shelf.setPendingUploads(books); });
+    connect(&store, &DataStore::bookUpdatedInDb, &shelf, [&shelf](const QJsonObject &book) { shelf.updateBook(book); });
+    const auto shownCover = [&shelf] {
+        return shelf.rowCount() == 1 ? shelf.data(shelf.index(0), BookSearchModel::CoverUrlRole).toString()
+                                     : QStringLiteral("no row");
+    };
+
+    if (folderFullFirst) {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            QSKIP("A folder that cannot be written stops no one running as root");
+#endif
+        QFile::Permissions permissions = QFile::permissions(addedDir(user));
+        QVERIFY(QFile::setPermissions(addedDir(user), QFile::ReadOwner | QFile::ExeOwner));
+        const auto writable = qScopeGuard([&] { QFile::setPermissions(addedDir(user), permissions); });
+        store.requestPendingUploads(user);
+        QTRY_COMPARE(shelf.rowCount(), 1);
+        QVERIFY(coversSought(store));
+        QCOMPARE(shownCover(), QString());
+        QVERIFY(!QFileInfo::exists(cover));
+        QVERIFY(QFile::setPermissions(addedDir(user), permissions));
+        // Room again: the next time the shelf is told of it, it is drawn.
+    }
+    store.requestPendingUploads(user);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cover).isFile(), 20000);
+    const QString url = QUrl::fromLocalFile(cover).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(shownCover(), url, 20000);
+    QVERIFY(coversSought(store));
+    const QList<QVariantList> rows =
+        StoreSql::sql(&store, "SELECT metadata FROM books WHERE local_id = :l;", {{":l", localId}});
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject named = QJsonDocument::fromJson(rows.first().value(0).toByteArray()).object()["cover"].toObject();
+    QCOMPARE(named["url"].toString(), url);
+    const QImage image(cover);
+    QCOMPARE(QImageReader(cover).format(), QByteArray("jpeg"));
+    QVERIFY(image.width() <= 540 && image.height() <= 776);
+    if (size.isValid())
+        QCOMPARE(image.size(), size);
+    QCOMPARE(QSize(named["width"].toInt(), named["height"].toInt()), image.size());
+    // Made for the row: it goes with it.
+    QCOMPARE(StoreSql::sql(&store, "SELECT local_book_id FROM made_files WHERE path = :p;", {{":p", cover}})
+                 .value(0).value(0).toInt(), localId);
+    // Nothing else written: the cover the row named is not made up.
+    QVERIFY(!QFileInfo::exists(gone));
+    QCOMPARE(addedFiles(user), (QStringList{QFileInfo(copy).fileName(), QFileInfo(cover).fileName()}));
+    // Told again, the book is not drawn again.
+    const QDateTime written = QFileInfo(cover).lastModified();
+    QSignalSpy updated(&store, &DataStore::bookUpdatedInDb);
+    store.requestPendingUploads(user);
+    QVERIFY(coversSought(store));
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(QFileInfo(cover).lastModified(), written);
+    store.closeDatabase();
+}
+
+void tst_BookImport::bookWithoutACoverInItsFileIsReadOnceARun()
+{
+    // A book whose file has no cover is looked at once a run, however often
+    // the shelf is told of it: nothing is written, and its file is not read
+    // again (a cover put in it since is not seen), until the next run.
+    const int user = 42;
+    QTemporaryDir dbDir;
+    QVERIFY(QDir().mkpath(addedDir(user)));
+    const QString copy = addedDir(user) + "/Bare.epub";
+    QVERIFY(QFile::copy(BookTest::writeBook(tmp, "Bare.epub", BookTest::package("<dc:title>Bare</dc:title>")), copy));
+    const QString withCover = BookTest::writeBook(
+        tmp, "Covered.epub",
+        BookTest::package("<dc:title>Bare</dc:title>", "<item id=\"c\" href=\"c.png\" properties=\"cover-image\"/>"),
+        {{"OEBPS/c.png", BookTest::picture(200, 300)}});
+    int localId = -1;
+    {
+        DataStore store;
+        QStringList stored;
+        QStringList refused;
+        QVERIFY(openRecordingAnswers(store, dbDir.path(), stored, refused));
+        localId = keepWithoutCover(store, user, copy);
+        QVERIFY(localId > 0);
+        QSignalSpy updated(&store, &DataStore::bookUpdatedInDb);
+        QSignalSpy pending(&store, &DataStore::pendingUploadsReady);
+        store.requestPendingUploads(user);
+        QTRY_COMPARE(pending.count(), 1);
+        QVERIFY(coversSought(store));
+        QCOMPARE(addedFiles(user), QStringList{"Bare.epub"});
+        // The file now has a cover: this run does not look again.
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QFile::copy(withCover, copy));
+        store.requestPendingUploads(user);
+        QTRY_COMPARE(pending.count(), 2);
+        QVERIFY(coversSought(store));
+        QCOMPARE(addedFiles(user), QStringList{"Bare.epub"});
+        QCOMPARE(updated.count(), 0);
+        store.closeDatabase();
+    }
+    // The next run looks once more.
+    DataStore store;
+    store.openDatabase(dbDir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 10000);
+    store.requestPendingUploads(user);
+    QTRY_COMPARE_WITH_TIMEOUT(addedFiles(user).size(), 2, 20000);
+    QVERIFY(coversSought(store));
+    QCOMPARE(StoreSql::sql(&store, "SELECT COUNT(*) FROM books WHERE local_id = :l AND metadata LIKE '%Bare.epub.%.jpg%';",
+                           {{":l", localId}})
+                 .value(0).value(0).toInt(),
+             1);
     store.closeDatabase();
 }
 
