@@ -169,6 +169,12 @@ bool waitForOutput(QProcess &app, QByteArray &seen, const QByteArray &text, int 
     return true;
 }
 
+bool signalProgram(const QProcess &app, int signalNumber)
+{
+    const qint64 pid = app.processId();
+    return pid > 0 && app.state() != QProcess::NotRunning && ::kill(pid_t(pid), signalNumber) == 0;
+}
+
 void stop(QProcess &app)
 {
     app.terminate();

@@ -66,6 +66,11 @@ bool waitForOutput(QProcess &app, QByteArray &seen, const QByteArray &text, int 
 
 void stop(QProcess &app);
 
+// Sends the signal to the program while it runs, else to no one: a process
+// that has ended has no id (0), and kill() with 0 signals every process of
+// the caller's group, which the test runner shares with every other test.
+bool signalProgram(const QProcess &app, int signalNumber);
+
 // One run of the program: its own fake service, a fresh profile pointed at
 // it, the program's process and the output seen so far. The program is
 // stopped when the session ends. Tests take the parts by name:

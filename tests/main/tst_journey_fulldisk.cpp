@@ -368,7 +368,7 @@ private slots:
             QDeadlineTimer deadline(60000);
             while (shownBooks(session).isEmpty() && !deadline.hasExpired())
                 QTest::qWait(100);
-            ::kill(pid_t(app.processId()), SIGKILL);
+            signalProgram(app, SIGKILL);
             app.waitForFinished(10000);
         } else {
             waitForEveryAnswer(session, shown, told);

@@ -75,10 +75,10 @@ private slots:
             break;
         }
         case Ending::Terminate:
-            ::kill(pid_t(app.processId()), SIGTERM);
+            signalProgram(app, SIGTERM);
             break;
         case Ending::HangUp:
-            ::kill(pid_t(app.processId()), SIGHUP);
+            signalProgram(app, SIGHUP);
             break;
         }
         QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
@@ -145,13 +145,13 @@ private slots:
             if (ending == Ending::Quit)
                 pressKeys({QStringLiteral("ctrl+q")}, 0);
             else
-                ::kill(pid_t(app.processId()), SIGTERM);
+                signalProgram(app, SIGTERM);
         } else if (ending == Ending::Quit) {
             pressKeys({QStringLiteral("Right"), QStringLiteral("ctrl+q")}, 200);
         } else {
             pressKeys({QStringLiteral("Right")}, 0);
             QTest::qWait(200);
-            ::kill(pid_t(app.processId()), SIGTERM);
+            signalProgram(app, SIGTERM);
         }
         QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
         seen += app.readAll();

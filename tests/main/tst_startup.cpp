@@ -160,8 +160,8 @@ private slots:
         start(first);
         QByteArray seen;
         QVERIFY2(waitForOutput(first, seen, "Root object created", 90000), seen.constData());
-        ::kill(pid_t(first.processId()), SIGSTOP);
-        const auto thaw = qScopeGuard([&first] { ::kill(pid_t(first.processId()), SIGCONT); });
+        ProgramDriver::signalProgram(first, SIGSTOP);
+        const auto thaw = qScopeGuard([&first] { ProgramDriver::signalProgram(first, SIGCONT); });
         QProcess second;
         QElapsedTimer took;
         took.start();
@@ -172,7 +172,7 @@ private slots:
         QVERIFY2(second.exitCode() != 0, said.constData());
         QVERIFY2(said.contains("Paperloom is running already but does not answer"), said.constData());
         QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
-        ::kill(pid_t(first.processId()), SIGCONT);
+        ProgramDriver::signalProgram(first, SIGCONT);
         stop(first);
     }
 
@@ -219,13 +219,13 @@ private slots:
         while (!QFileInfo::exists(socket) && !listening.hasExpired() && first.state() != QProcess::NotRunning)
             QThread::usleep(200);
         QVERIFY(QFileInfo::exists(socket));
-        ::kill(pid_t(first.processId()), SIGSTOP);
-        const auto thaw = qScopeGuard([&first] { ::kill(pid_t(first.processId()), SIGCONT); });
+        ProgramDriver::signalProgram(first, SIGSTOP);
+        const auto thaw = qScopeGuard([&first] { ProgramDriver::signalProgram(first, SIGCONT); });
         QProcess second;
         start(second, {QStringLiteral("--url"), QStringLiteral("paperloom://login/TOKENTOKEN")});
         // Sent (or, handed to no one, gone already) by then.
         second.waitForFinished(1500);
-        ::kill(pid_t(first.processId()), SIGCONT);
+        ProgramDriver::signalProgram(first, SIGCONT);
         QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
         const QByteArray said = second.readAll();
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -242,7 +242,7 @@ private slots:
         start(crashed);
         QByteArray seen;
         QVERIFY2(waitForOutput(crashed, seen, "Splash shown", 90000), seen.constData());
-        ::kill(pid_t(crashed.processId()), SIGKILL);
+        ProgramDriver::signalProgram(crashed, SIGKILL);
         QVERIFY(crashed.waitForFinished(5000));
 
         // Its lock and socket are still there; the next start is the first

@@ -289,6 +289,10 @@ QProcess *startInstance(const QString &name, const QByteArray &url = {})
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own: the test runner's group is shared by every test,
+    // and a signal one of them sends its whole group (a stopped process
+    // continued) must not reach an instance frozen here.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("instanceChild")});
     return process;
 }
@@ -843,6 +847,7 @@ private slots:
             firsts.emplace_back(startInstance(QStringLiteral("tst-frozen-%1").arg(i)));
         for (int i = 0; i < Runs; ++i) {
             QVERIFY2(waitForLine(firsts[i].get(), said[i], "listening", 60000), said[i].constData());
+            QVERIFY(firsts[i]->processId() > 0);
             QCOMPARE(::kill(pid_t(firsts[i]->processId()), SIGSTOP), 0);
         }
         // Frozen for certain before any later start knocks: the kernel says
@@ -851,7 +856,10 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(isStopped(firsts[i]->processId()), said[i].constData(), 20000);
         const auto thaw = qScopeGuard([&firsts] {
             for (auto &first : firsts) {
-                ::kill(pid_t(first->processId()), SIGCONT);
+                // An ended process has the id 0, and a signal to 0 goes to
+                // every process of this group, other tests' included.
+                if (first->processId() > 0)
+                    ::kill(pid_t(first->processId()), SIGCONT);
                 first->kill();
                 first->waitForFinished(10000);
             }

@@ -479,7 +479,8 @@ void tst_ImportEnds::anImportEndedBySignalLeavesNothingNoRowNames()
     QVERIFY2(dropReached(process, output, afterAdded), output.constData());
     if (thenMs > 0)
         QThread::msleep(thenMs);
-    ::kill(pid_t(process.processId()), signalNumber);
+    if (process.processId() > 0)
+        ::kill(pid_t(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(120000));
     output += process.readAllStandardOutput();
     const QStringList added = linesStarting(output, "added");
