@@ -174,6 +174,27 @@ TestCase {
         return view.itemAtCell(Qt.point(0, row))
     }
 
+    // The page of a view of single pages that shows most of itself in
+    // the view: the page the reader is on.
+    function pageFillingMostOfTheView() {
+        let best = -1
+        let bestArea = 0
+        for (let page = 0; page < view.pageCount; ++page) {
+            const holder = holderAt(page)
+            const paper = holder ? paperOf(holder, 0) : null
+            if (!paper || !paper.visible)
+                continue
+            const r = paper.mapToItem(view, 0, 0, paper.width, paper.height)
+            const w = Math.min(r.x + r.width, view.width) - Math.max(r.x, 0)
+            const h = Math.min(r.y + r.height, view.height) - Math.max(r.y, 0)
+            if (w > 0 && h > 0 && w * h > bestArea) {
+                best = page
+                bestArea = w * h
+            }
+        }
+        return best
+    }
+
     function paperOf(holder, slot) {
         // The two page slots are the holder's children with a pageImage.
         const found = []
@@ -558,7 +579,10 @@ TestCase {
         compare(view.contentY, 0)
         view.jumpForwardByHeight()
         compare(view.contentY, view.height)
-        compare(view.pdfPageNavigator.currentPage, 0)
+        // A screen down: the page that fills most of the view, whichever
+        // the view's height makes it.
+        verify(pageFillingMostOfTheView() >= 0)
+        compare(view.pdfPageNavigator.currentPage, pageFillingMostOfTheView())
         compare(requested, 4)
         view.contentY = 792 * 3 + 10
         view.forceLayout()
@@ -665,7 +689,7 @@ TestCase {
         tryVerify(() => !view.moving && !bar.active, 10000)
         bar.activeChanged.disconnect(watch)
         verify(wasActive)
-        const page = view.getPageIndexAtCoordinate(view.contentX, view.contentY)
+        const page = pageFillingMostOfTheView()
         verify(page > 0)
         compare(view.pdfPageNavigator.currentPage, page)
         verify(!view.pdfPageNavigator.backAvailable)
