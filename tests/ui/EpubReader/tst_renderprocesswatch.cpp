@@ -3,7 +3,7 @@
 // to it that names another process (one of this program's own children, or
 // a process that is gone) is not watched, and the process lives on. It
 // looks at a renderer often while the page may be decoding pictures, and
-// seldom while the page rests.
+// seldom while the page rests. The renderer it ends, and why, is told once.
 
 #include "readerlayers.h"
 #include "renderprocesswatch.h"
@@ -46,6 +46,8 @@ private slots:
     void growthChargedToThePageWhoseFrameIsDrawn();
     void compositorTimeChargedToThePageWhoseFrameIsDrawn();
     void pageThatNeverRestsEndedBeforeItSettles();
+    void endToldOnceWithItsReason_data();
+    void endToldOnceWithItsReason();
 };
 
 namespace {
@@ -596,6 +598,81 @@ void TestRenderProcessWatch::pageThatNeverRestsEndedBeforeItSettles()
     child.kill();
     child.waitForFinished();
     QCOMPARE(endedFor, QStringLiteral("busy"));
+}
+
+// The view learns why the renderer that has just gone was ended from the
+// watch, once (the notice in place of the chapter at fault, and which
+// chapter that is, rest on it): past its bound for memory, a chapter that
+// takes longer to load than a chapter may, or a settled page that keeps a
+// processor busy. The process itself is ended.
+void TestRenderProcessWatch::endToldOnceWithItsReason_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("past its bound for memory") << QStringLiteral("memory");
+    QTest::newRow("a chapter loading past what it may take") << QStringLiteral("loading");
+    QTest::newRow("a settled page that keeps a processor busy") << QStringLiteral("busy");
+}
+
+void TestRenderProcessWatch::endToldOnceWithItsReason()
+{
+    QFETCH(QString, reason);
+    const auto toldOnce = [&reason](RenderProcessWatch &watch, bool loading) {
+        const QVariantMap end = watch.takeEnd();
+        QCOMPARE(end.value(QStringLiteral("reason")).toString(), reason);
+        // The processor time since the chapter then loading began; -1 for
+        // a page that loaded none.
+        const qint64 loadingMs = end.value(QStringLiteral("loadingMs"), -2).toLongLong();
+        if (reason == QLatin1String("loading"))
+            QVERIFY2(loadingMs > RenderProcessWatch::MaxLoadingBusyMs, qPrintable(QString::number(loadingMs)));
+        else if (loading)
+            QVERIFY2(loadingMs >= 0, qPrintable(QString::number(loadingMs)));
+        else
+            QCOMPARE(loadingMs, -1);
+        QVERIFY(watch.takeEnd().isEmpty());
+    };
+    if (reason == QLatin1String("memory")) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("past its bound for memory")));
+        Growth growth;
+        WatchedPage heavy;
+        QVERIFY(heavy.start(true));
+        QVERIFY(heavy.watch.takeEnd().isEmpty());
+        growth.grow(int(RenderProcessWatch::MaxResidentBytes >> 20) + 96);
+        QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, reason, 10000);
+        toldOnce(heavy.watch, true);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(heavy.child.state(), QProcess::NotRunning);
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startBusyStandInRenderer(child, dir));
+    RenderProcessWatch watch;
+    QString endedFor;
+    connect(&watch, &RenderProcessWatch::ended, &watch, [&endedFor](qint64, const QString &why) { endedFor = why; });
+    const bool loading = reason == QLatin1String("loading");
+    watch.setVisible(true);
+    watch.setLoading(loading);
+    watch.setSettled(!loading);
+    watch.setPid(child.processId());
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = loading ? RenderProcessWatch::MaxLoadingBusyMs : RenderProcessWatch::BusyWindowMs;
+    QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
+    const qint64 elapsed = clock.elapsed();
+    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
+    if (endedFor.isEmpty() && watch.busyMs() * 2 < elapsed) {
+        // So busy a machine that the loop got less than half a processor.
+        child.kill();
+        child.waitForFinished();
+        QSKIP("the stand-in got less than half a processor");
+    }
+    QCOMPARE(endedFor, reason);
+    toldOnce(watch, loading);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(child.state(), QProcess::NotRunning);
 }
 
 QTEST_GUILESS_MAIN(TestRenderProcessWatch)
