@@ -4,6 +4,8 @@
 // a process that is gone) is not watched, and the process lives on. It
 // looks at a renderer often while the page may be decoding pictures, and
 // seldom while the page rests. The renderer it ends, and why, is told once.
+// What this program takes on goes to the page whose frame the compositor
+// draws, as the window its view is in takes the frames in.
 
 #include "readerlayers.h"
 #include "renderprocesswatch.h"
@@ -14,6 +16,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +53,24 @@ private slots:
     void endToldOnceWithItsReason_data();
     void endToldOnceWithItsReason();
 };
+
+// A stand-in for the engine's item in a web view that shows its frames:
+// marked for drawing as each frame comes in.
+namespace QtWebEngineCore {
+class RenderWidgetHostViewQtDelegateItem : public QQuickItem
+{
+    Q_OBJECT
+public:
+    explicit RenderWidgetHostViewQtDelegateItem(QQuickItem *parent)
+        : QQuickItem(parent)
+    {
+        setFlag(ItemHasContents);
+    }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override { return node; }
+};
+} // namespace QtWebEngineCore
 
 namespace {
 
@@ -471,6 +493,10 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn_data()
         << QStringLiteral("paced");
     QTest::newRow("a plain page whose frame was handed over before the other's was drawn")
         << QStringLiteral("before");
+    // As the reader shows it: the frames told by the window the other's
+    // view is in, as it takes each in.
+    QTest::newRow("a plain page loading beside one whose frames its view's window takes in")
+        << QStringLiteral("window");
 }
 
 void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
@@ -488,6 +514,20 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
         paced = std::make_unique<PacedCompositor>();
     else
         busy = std::make_unique<BusyCompositor>();
+    std::unique_ptr<QQuickWindow> window;
+    QtWebEngineCore::RenderWidgetHostViewQtDelegateItem *frames = nullptr;
+    std::atomic<int> synchronized{0};
+    if (row == QLatin1String("window")) {
+        window = std::make_unique<QQuickWindow>();
+        window->resize(200, 200);
+        auto *view = new QQuickItem(window->contentItem());
+        frames = new QtWebEngineCore::RenderWidgetHostViewQtDelegateItem(view);
+        connect(window.get(), &QQuickWindow::afterSynchronizing, window.get(), [&synchronized] { ++synchronized; },
+                Qt::DirectConnection);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        heavy.watch.setView(view);
+    }
     // The plain page loads a chapter (a large photograph) throughout.
     WatchedPage plain;
     QVERIFY(plain.start(true));
@@ -501,7 +541,14 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
     growth.grow(past, [&] {
         if (paced)
             paced->drawFrame();
-        heavy.framePresented();
+        if (frames) {
+            // A frame comes in, and the window takes it in.
+            const int before = synchronized.load();
+            frames->update();
+            (void)QTest::qWaitFor([&] { return synchronized.load() > before; }, 2000);
+        } else {
+            heavy.framePresented();
+        }
     });
     // Charged as the frames were handed over: the heavy page is past its
     // bound by now, and ended at its next look, however late that comes.
@@ -659,7 +706,7 @@ void TestRenderProcessWatch::endToldOnceWithItsReason()
     QElapsedTimer clock;
     clock.start();
     const qint64 bound = loading ? RenderProcessWatch::MaxLoadingBusyMs : RenderProcessWatch::BusyWindowMs;
-    QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
+    (void)QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
     const qint64 elapsed = clock.elapsed();
     qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
     if (endedFor.isEmpty() && watch.busyMs() * 2 < elapsed) {
@@ -675,6 +722,6 @@ void TestRenderProcessWatch::endToldOnceWithItsReason()
     QTRY_COMPARE(child.state(), QProcess::NotRunning);
 }
 
-QTEST_GUILESS_MAIN(TestRenderProcessWatch)
+QTEST_MAIN(TestRenderProcessWatch)
 
 #include "tst_renderprocesswatch.moc"
