@@ -3,7 +3,9 @@
 // to it that names another process (one of this program's own children, or
 // a process that is gone) is not watched, and the process lives on. It
 // looks at a renderer often while the page may be decoding pictures, and
-// seldom while the page rests.
+// seldom while the page rests. The renderer it ends, and why, is told once.
+// What this program takes on goes to the page whose frame the compositor
+// draws, as the window its view is in takes the frames in.
 
 #include "readerlayers.h"
 #include "renderprocesswatch.h"
@@ -14,6 +16,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +50,27 @@ private slots:
     void growthChargedToThePageWhoseFrameIsDrawn();
     void compositorTimeChargedToThePageWhoseFrameIsDrawn();
     void pageThatNeverRestsEndedBeforeItSettles();
+    void endToldOnceWithItsReason_data();
+    void endToldOnceWithItsReason();
 };
+
+// A stand-in for the engine's item in a web view that shows its frames:
+// marked for drawing as each frame comes in.
+namespace QtWebEngineCore {
+class RenderWidgetHostViewQtDelegateItem : public QQuickItem
+{
+    Q_OBJECT
+public:
+    explicit RenderWidgetHostViewQtDelegateItem(QQuickItem *parent)
+        : QQuickItem(parent)
+    {
+        setFlag(ItemHasContents);
+    }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override { return node; }
+};
+} // namespace QtWebEngineCore
 
 namespace {
 
@@ -469,6 +493,10 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn_data()
         << QStringLiteral("paced");
     QTest::newRow("a plain page whose frame was handed over before the other's was drawn")
         << QStringLiteral("before");
+    // As the reader shows it: the frames told by the window the other's
+    // view is in, as it takes each in.
+    QTest::newRow("a plain page loading beside one whose frames its view's window takes in")
+        << QStringLiteral("window");
 }
 
 void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
@@ -486,6 +514,20 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
         paced = std::make_unique<PacedCompositor>();
     else
         busy = std::make_unique<BusyCompositor>();
+    std::unique_ptr<QQuickWindow> window;
+    QtWebEngineCore::RenderWidgetHostViewQtDelegateItem *frames = nullptr;
+    std::atomic<int> synchronized{0};
+    if (row == QLatin1String("window")) {
+        window = std::make_unique<QQuickWindow>();
+        window->resize(200, 200);
+        auto *view = new QQuickItem(window->contentItem());
+        frames = new QtWebEngineCore::RenderWidgetHostViewQtDelegateItem(view);
+        connect(window.get(), &QQuickWindow::afterSynchronizing, window.get(), [&synchronized] { ++synchronized; },
+                Qt::DirectConnection);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        heavy.watch.setView(view);
+    }
     // The plain page loads a chapter (a large photograph) throughout.
     WatchedPage plain;
     QVERIFY(plain.start(true));
@@ -499,7 +541,14 @@ void TestRenderProcessWatch::growthChargedToThePageWhoseFrameIsDrawn()
     growth.grow(past, [&] {
         if (paced)
             paced->drawFrame();
-        heavy.framePresented();
+        if (frames) {
+            // A frame comes in, and the window takes it in.
+            const int before = synchronized.load();
+            frames->update();
+            (void)QTest::qWaitFor([&] { return synchronized.load() > before; }, 2000);
+        } else {
+            heavy.framePresented();
+        }
     });
     // Charged as the frames were handed over: the heavy page is past its
     // bound by now, and ended at its next look, however late that comes.
@@ -598,6 +647,81 @@ void TestRenderProcessWatch::pageThatNeverRestsEndedBeforeItSettles()
     QCOMPARE(endedFor, QStringLiteral("busy"));
 }
 
-QTEST_GUILESS_MAIN(TestRenderProcessWatch)
+// The view learns why the renderer that has just gone was ended from the
+// watch, once (the notice in place of the chapter at fault, and which
+// chapter that is, rest on it): past its bound for memory, a chapter that
+// takes longer to load than a chapter may, or a settled page that keeps a
+// processor busy. The process itself is ended.
+void TestRenderProcessWatch::endToldOnceWithItsReason_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("past its bound for memory") << QStringLiteral("memory");
+    QTest::newRow("a chapter loading past what it may take") << QStringLiteral("loading");
+    QTest::newRow("a settled page that keeps a processor busy") << QStringLiteral("busy");
+}
+
+void TestRenderProcessWatch::endToldOnceWithItsReason()
+{
+    QFETCH(QString, reason);
+    const auto toldOnce = [&reason](RenderProcessWatch &watch, bool loading) {
+        const QVariantMap end = watch.takeEnd();
+        QCOMPARE(end.value(QStringLiteral("reason")).toString(), reason);
+        // The processor time since the chapter then loading began; -1 for
+        // a page that loaded none.
+        const qint64 loadingMs = end.value(QStringLiteral("loadingMs"), -2).toLongLong();
+        if (reason == QLatin1String("loading"))
+            QVERIFY2(loadingMs > RenderProcessWatch::MaxLoadingBusyMs, qPrintable(QString::number(loadingMs)));
+        else if (loading)
+            QVERIFY2(loadingMs >= 0, qPrintable(QString::number(loadingMs)));
+        else
+            QCOMPARE(loadingMs, -1);
+        QVERIFY(watch.takeEnd().isEmpty());
+    };
+    if (reason == QLatin1String("memory")) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("past its bound for memory")));
+        Growth growth;
+        WatchedPage heavy;
+        QVERIFY(heavy.start(true));
+        QVERIFY(heavy.watch.takeEnd().isEmpty());
+        growth.grow(int(RenderProcessWatch::MaxResidentBytes >> 20) + 96);
+        QTRY_COMPARE_WITH_TIMEOUT(heavy.endedFor, reason, 10000);
+        toldOnce(heavy.watch, true);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(heavy.child.state(), QProcess::NotRunning);
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startBusyStandInRenderer(child, dir));
+    RenderProcessWatch watch;
+    QString endedFor;
+    connect(&watch, &RenderProcessWatch::ended, &watch, [&endedFor](qint64, const QString &why) { endedFor = why; });
+    const bool loading = reason == QLatin1String("loading");
+    watch.setVisible(true);
+    watch.setLoading(loading);
+    watch.setSettled(!loading);
+    watch.setPid(child.processId());
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = loading ? RenderProcessWatch::MaxLoadingBusyMs : RenderProcessWatch::BusyWindowMs;
+    (void)QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
+    const qint64 elapsed = clock.elapsed();
+    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
+    if (endedFor.isEmpty() && watch.busyMs() * 2 < elapsed) {
+        // So busy a machine that the loop got less than half a processor.
+        child.kill();
+        child.waitForFinished();
+        QSKIP("the stand-in got less than half a processor");
+    }
+    QCOMPARE(endedFor, reason);
+    toldOnce(watch, loading);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(child.state(), QProcess::NotRunning);
+}
+
+QTEST_MAIN(TestRenderProcessWatch)
 
 #include "tst_renderprocesswatch.moc"

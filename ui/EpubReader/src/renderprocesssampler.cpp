@@ -1,0 +1,243 @@
+// The sampler of one book's renderer, on the watch's thread: the renderer
+// taken on once it is checked to be one of this program's, looked at often
+// while the page may decode or draw and seldom while it rests, its memory
+// with its page's share of what this program took on, its processor time
+// with its share of the compositor's, and the watch's bounds held: past
+// its memory, a chapter loading past what it may take, a page neither
+// loading nor settled that never rests, a settled page that keeps a
+// processor busy. The renderer past one is ended through its handle, and
+// why is told to the watch before the signal goes.
+// Takes: the reading of processes (renderprocessreading.cpp), the ledger
+// (renderwatchledger.cpp), the watch's shared state and bounds
+// (renderprocesswatch.h). Gives: RenderProcessSampler
+// (renderprocesswatch_p.h), to the watch (renderprocesswatch.cpp).
+
+#include "renderprocesswatch_p.h"
+
+#include <QtCore/QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace RenderWatch;
+
+void RenderProcessSampler::start()
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(RenderProcessWatch::SampleMs);
+    connect(m_timer, &QTimer::timeout, this, &RenderProcessSampler::sample);
+    m_clock.start();
+}
+
+void RenderProcessSampler::watch(qint64 pid)
+{
+    release();
+    if (pid <= 0)
+        return;
+    // The handle first, then the checks: what /proc tells afterwards is
+    // of the process the handle holds as long as it still answers.
+    const int handle = openProcessHandle(pid);
+    const ProcessStat stat = readStat(pid);
+    if (!stat.valid || !isOwnRenderer(pid) || (handle >= 0 && !signalThroughHandle(handle, 0))) {
+        qCWarning(lcRenderWatch) << "Not a renderer of this program, not watched:" << pid << describeProcess(pid);
+        if (handle >= 0)
+            ::close(handle);
+        return;
+    }
+    qCDebug(lcRenderWatch) << "Watching the renderer" << pid << (handle >= 0 ? "by its handle" : "by its id");
+    m_pid = pid;
+    m_handle = handle;
+    m_startTicks = stat.startTicks;
+    m_lastResident = 0;
+    // What this program takes on from here is shared out among the
+    // pages it shows (OwnLedger).
+    OwnLedger::instance().join(this);
+    m_quickUntilMs = m_clock.elapsed() + RenderProcessWatch::QuickAfterChangeMs;
+    sample();
+}
+
+void RenderProcessSampler::hurry()
+{
+    m_quickUntilMs = m_clock.elapsed() + RenderProcessWatch::QuickAfterChangeMs;
+    if (m_pid > 0 && m_timer->remainingTime() > RenderProcessWatch::QuickSampleMs)
+        m_timer->start(RenderProcessWatch::QuickSampleMs);
+}
+
+void RenderProcessSampler::release()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (m_handle >= 0)
+        ::close(m_handle);
+    if (m_pid > 0)
+        OwnLedger::instance().leave(this);
+    m_handle = -1;
+    m_pid = 0;
+    m_loadStartMs = -1;
+    m_betweenStartMs = -1;
+    m_window.clear();
+    m_recent.clear();
+    m_recentBusy.clear();
+}
+
+void RenderProcessSampler::sample()
+{
+    if (m_pid <= 0)
+        return;
+    const ProcessStat stat = readStat(m_pid);
+    if (!stat.valid || stat.startTicks != m_startTicks) {
+        // Gone; the view tells of the next one.
+        release();
+        return;
+    }
+    static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
+    static const qint64 page = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
+    const qint64 now = m_clock.elapsed();
+    const qint64 lastSampleMs = m_lastSampleMs;
+    m_lastSampleMs = now;
+    Q_UNUSED(lastSampleMs)
+    // In play: a chapter loading, the page just begun, moved or shown,
+    // or not settled. What this program took on meanwhile and what the
+    // compositor drew for it are the page's share (OwnLedger).
+    const bool inPlay = m_shared->loading.load() || now < m_quickUntilMs || !m_shared->settled.load();
+    const OwnLedger::Share share =
+        OwnLedger::instance().sample(this, inPlay, m_shared->visible.load(), stat.busyTicks);
+    const qint64 busy = stat.busyTicks * 1000 / tick + share.compositorMs;
+    // What the renderer itself spent: a chapter loading is its work (its
+    // frame is hidden until it is measured, so the compositor draws
+    // nothing of it meanwhile).
+    const qint64 rendererBusy = stat.busyTicks * 1000 / tick;
+    // The renderer's memory, and what this program took on for the
+    // page: where OpenGL is drawn by the processor, the engine's
+    // display compositor and GPU work run in this process and keep a
+    // layer for each filtered or blended box of the page there.
+    // While a screen reader reads, the engine hands this program the
+    // accessibility tree of every node of the chapters held (built and
+    // kept here): that much of its growth is the reading's.
+    const qint64 ownAllowance = m_shared->read.load() ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
+    const qint64 ownGrowth = qMax<qint64>(0, share.ownPages * page - ownAllowance);
+    const qint64 resident = stat.residentPages * page + ownGrowth;
+    // Sampled more often while the page may be decoding pictures (a
+    // picture of 20,000 by 20,000 pixels takes its renderer from a
+    // hundred megabytes past the bound within a quarter of a second),
+    // near the bound, or while the memory grows fast.
+    const bool read = m_shared->read.load();
+    const qint64 maxResident = read ? RenderProcessWatch::MaxResidentBytesRead : RenderProcessWatch::MaxResidentBytes;
+    const qint64 maxLoadingBusy = read ? RenderProcessWatch::MaxLoadingBusyMsRead
+                                       : RenderProcessWatch::MaxLoadingBusyMs;
+    const bool quick = m_shared->loading.load() || now < m_quickUntilMs || resident > maxResident / 2
+                       || resident - m_lastResident > (qint64(16) << 20);
+    m_lastResident = resident;
+    m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
+    emit sampled(m_pid, resident, busy, share.counted);
+
+    // The page's recent samples, whatever it does: how busy it kept a
+    // processor just before a chapter began to load.
+    m_recent.push_back({now, rendererBusy});
+    while (m_recent.size() > 2 && now - m_recent[1].first >= RecentMs)
+        m_recent.pop_front();
+    // A chapter loading: the time since it began, less what the page
+    // took at the pace it kept before (a page that keeps drawing goes
+    // on drawing while the chapter beside it loads, and that is the
+    // page's doing, not the chapter's).
+    const int loads = m_shared->loads.load();
+    if (!m_shared->loading.load()) {
+        if (m_loadStartMs >= 0)
+            qCDebug(lcRenderWatch).noquote() << "The book's renderer" << m_pid << "loaded its chapters with"
+                                             << rendererBusy - m_loadStartMs << "ms busy in"
+                                             << now - m_loadStartClockMs << "ms";
+        m_loadStartMs = -1;
+    } else if (m_loadStartMs < 0 || loads != m_loads) {
+        m_loadStartMs = rendererBusy;
+        m_loadStartClockMs = now;
+        const auto &first = m_recent.front();
+        m_pagePermille = now - first.first >= RecentMs / 2
+                             ? qBound(qint64(0), (rendererBusy - first.second) * 1000 / (now - first.first),
+                                      qint64(4000))
+                             : 0;
+    }
+    m_loads = loads;
+    const qint64 loadingBusy = m_loadStartMs < 0
+                                   ? -1
+                                   : qMax<qint64>(0, rendererBusy - m_loadStartMs
+                                                         - m_pagePermille * (now - m_loadStartClockMs) / 1000);
+    // Between those (a chapter loaded and not yet shown, a page moved,
+    // turning or hidden): what the page took since it last rested, the
+    // count starting again with each move and each chapter loaded. One
+    // that never rests (a processor half busy, over its last samples)
+    // is held to what a chapter may take to load: a page drawing
+    // without end past loaded is ended within seconds, not once it has
+    // settled at last.
+    const int moves = m_shared->moves.load();
+    m_recentBusy.push_back({now, busy});
+    while (m_recentBusy.size() > 2 && now - m_recentBusy[1].first >= RecentMs)
+        m_recentBusy.pop_front();
+    const bool between = !m_shared->loading.load() && !m_shared->settled.load();
+    const auto &paced = m_recentBusy.front();
+    const bool rested = now - paced.first >= RecentMs / 2
+                        && (busy - paced.second) * 100
+                               < qint64(RenderProcessWatch::BusySharePercent) * (now - paced.first);
+    if (!between || m_betweenStartMs < 0 || moves != m_moves || loads != m_betweenLoads || rested)
+        m_betweenStartMs = busy;
+    m_betweenLoads = loads;
+    const qint64 betweenBusy = between ? busy - m_betweenStartMs : -1;
+    // A settled page: its samples since it settled, the count starting
+    // again with each move.
+    if (!m_shared->settled.load() || moves != m_moves)
+        m_window.clear();
+    m_moves = moves;
+    if (m_shared->settled.load()) {
+        m_window.push_back({now, busy});
+        while (m_window.size() > 1 && now - m_window[1].first >= RenderProcessWatch::BusyWindowMs)
+            m_window.pop_front();
+    }
+
+    int reason = 0;
+    if (resident > maxResident)
+        reason = 1;
+    else if (loadingBusy > maxLoadingBusy)
+        reason = 2;
+    else if (betweenBusy > maxLoadingBusy)
+        reason = 3;
+    else if (m_window.size() > 1 && now - m_window.front().first >= RenderProcessWatch::BusyWindowMs
+             && (busy - m_window.front().second) * 100
+                    >= qint64(RenderProcessWatch::BusySharePercent) * (now - m_window.front().first))
+        reason = 3;
+    if (reason == 0)
+        return;
+
+    // Told before the signal goes: the view learns why the renderer
+    // ended from the watch, whichever news comes first.
+    const qint64 pid = m_pid;
+    qCWarning(lcRenderWatch).noquote() << "The book's renderer" << pid << "is past its bound for"
+                                       << RenderProcessWatch::endReasonName(reason)
+                                       << "(" << resident / (1 << 20) << "MiB," << ownGrowth / (1 << 20)
+                                       << "MiB of them taken on by this program," << busy << "ms busy"
+                                       << (loadingBusy >= 0 ? QStringLiteral(", %1 ms of them the chapter loading's")
+                                                                    .arg(loadingBusy)
+                                           : betweenBusy >= 0 ? QStringLiteral(", %1 ms of them since it last rested, not settled")
+                                                                    .arg(betweenBusy)
+                                                              : QString())
+                                       << "); ended";
+    m_shared->endReason = reason;
+    m_shared->endLoadingMs = loadingBusy;
+    m_shared->endedPid = pid;
+    bool signalled = false;
+    if (m_handle >= 0) {
+        signalled = signalThroughHandle(m_handle, SIGKILL);
+    } else {
+        // No process handles in this kernel: the same process, by the
+        // time it started, just before.
+        const ProcessStat again = readStat(pid);
+        signalled = again.valid && again.startTicks == m_startTicks && ::kill(pid_t(pid), SIGKILL) == 0;
+    }
+    release();
+    if (signalled)
+        OwnLedger::instance().pageWent();
+    if (!signalled) {
+        m_shared->endedPid = 0;
+        return;
+    }
+    emit ended(pid, RenderProcessWatch::endReasonName(reason));
+}

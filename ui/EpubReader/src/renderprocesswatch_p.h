@@ -1,0 +1,212 @@
+#pragma once
+
+// What the files of the watch over a book's renderer share (the watch
+// itself, the object the view sets up, is renderprocesswatch.cpp): the
+// reading of processes from /proc and their signalling through a process
+// handle (renderprocessreading.cpp), the compositor's thread and the ledger
+// of what this program takes on beside the renderers
+// (renderwatchledger.cpp), and the sampler that looks at one renderer on
+// the watch's thread and ends it past a bound (renderprocesssampler.cpp);
+// the logging categories are defined by renderprocesswatch.cpp.
+// Takes: the watch's bounds and the state it shares with its sampler
+// (renderprocesswatch.h). Gives: RenderWatch's reading of processes and
+// ledger, RenderProcessSampler, lcRenderWatch and lcRenderWatchFrames.
+
+#include "renderprocesswatch.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+class QTimer;
+
+Q_DECLARE_LOGGING_CATEGORY(lcRenderWatch)
+Q_DECLARE_LOGGING_CATEGORY(lcRenderWatchFrames)
+
+namespace RenderWatch {
+
+// ---- Processes as /proc tells of them (renderprocessreading.cpp) ---------------
+
+// What /proc/<pid>/stat tells of a process.
+struct ProcessStat
+{
+    bool valid = false;
+    qint64 parent = 0;
+    qint64 busyTicks = 0;   // user and system time, in clock ticks
+    qint64 startTicks = 0;  // when it started, after boot
+    qint64 residentPages = 0;
+};
+
+ProcessStat readStat(qint64 pid);
+QByteArray readSmallFile(const QString &path);
+// Whether `pid` is a web engine renderer started (through the engine's
+// helpers) by this program.
+bool isOwnRenderer(qint64 pid);
+// What a process is, for the log.
+QString describeProcess(qint64 pid);
+int openProcessHandle(qint64 pid);
+bool signalThroughHandle(int handle, int signal);
+
+// ---- What this program takes on beside the renderers (renderwatchledger.cpp) ----
+
+// The processor time of this program's display compositor thread: with
+// the engine's GPU work in this process (in-process-gpu) and
+// drawing in software, it is where a page's filters, shadows and blurs are
+// drawn, frame after frame, while the renderer itself idles.
+class CompositorThread
+{
+public:
+    qint64 busyNs();
+
+private:
+    static qint64 threadNs(qint64 tid);
+
+    qint64 m_tid = 0;
+    qint64 m_base = 0;
+    qint64 m_last = 0;
+};
+
+// What this program and its display compositor thread took on, charged to
+// the pages shown (why and how: renderwatchledger.cpp).
+class OwnLedger
+{
+public:
+    struct Share
+    {
+        qint64 ownPages = 0;     // this program's growth charged to the page
+        qint64 compositorMs = 0; // the compositor's time charged to it
+        bool counted = true;     // false while a page that went is being finished
+    };
+
+    static OwnLedger &instance();
+
+    void join(const void *page);
+    void leave(const void *page);
+    // A page went (ended, or its book closed).
+    void pageWent();
+
+    // A sample of `page`: whether it is in play and on the screen, and its
+    // renderer's busy ticks; what it is charged.
+    Share sample(const void *page, bool inPlay, bool visible, qint64 rendererTicks);
+
+    // The compositor handed these pages a frame each, just now.
+    void presented(const QList<const void *> &pages);
+
+    static qint64 tick();
+
+private:
+    OwnLedger();
+
+    struct Page
+    {
+        bool inPlay = false;
+        bool visible = false;
+        bool framesTold = false;
+        qint64 lastRendererTicks = -1;
+        qint64 recentTicks = 0; // since the last growth was shared
+        qint64 ownPages = 0;
+        qint64 compositorNs = 0;
+    };
+    static constexpr qint64 AfterEndQuietMs = 1000;
+    static constexpr qint64 AfterEndLongestMs = 15000;
+    // The compositor busy for more than this share of the time draws for
+    // the pages on the screen: a resting page it draws is in play.
+    static constexpr int DrawingPercent = 25;
+    // How long, and how much, what the compositor takes on for a frame it
+    // has not handed over yet is held.
+    static constexpr qint64 HeldLongestMs = 3000;
+    static constexpr qint64 HeldMostBytes = RenderProcessWatch::MaxResidentBytes;
+
+    static qint64 pageSize();
+
+    // What this program and its compositor did since the last look, shared
+    // out; `presenting`: the pages whose frames the compositor hands over
+    // now.
+    void account(const QList<const void *> &presenting);
+    // The compositor's time, to the pages on the screen.
+    void shareAmongShown(qint64 ns);
+    // This program's growth, to the pages in play, by their renderers'
+    // work.
+    void shareByPlay(qint64 growth, bool drawing);
+    // What this program gave back lowers what each page was charged, in
+    // proportion.
+    void giveBack(qint64 growth);
+
+    QMutex m_mutex;
+    QElapsedTimer m_clock;
+    QHash<const void *, Page> m_pages;
+    CompositorThread m_compositor;
+    qint64 m_lastOwnPages = -1;
+    qint64 m_lastCompositorNs = 0;
+    qint64 m_lastMs = 0;
+    qint64 m_afterEndMs = -1;
+    qint64 m_lastRiseMs = 0;
+    // What the compositor did and took on since it last handed a frame over.
+    qint64 m_heldPages = 0;
+    qint64 m_heldNs = 0;
+    qint64 m_heldSinceMs = -1;
+};
+
+} // namespace RenderWatch
+
+// ---- The sampler (renderprocesssampler.cpp) ------------------------------------
+
+// Samples one renderer on the watch's thread and ends it past a bound.
+class RenderProcessSampler : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RenderProcessSampler(std::shared_ptr<RenderProcessWatch::Shared> shared)
+        : m_shared(std::move(shared))
+    {
+    }
+    ~RenderProcessSampler() override { release(); }
+
+public slots:
+    void start();
+    void watch(qint64 pid);
+    void hurry();
+
+signals:
+    void sampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted);
+    void ended(qint64 pid, const QString &reason);
+
+private:
+    void release();
+
+    void sample();
+
+    std::shared_ptr<RenderProcessWatch::Shared> m_shared;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_pid = 0;
+    int m_handle = -1;
+    qint64 m_startTicks = 0;
+    qint64 m_loadStartMs = -1;
+    qint64 m_loadStartClockMs = 0;
+    // The page's pace before the chapter loading began, in thousandths of
+    // a processor, over its samples of the last while.
+    static constexpr qint64 RecentMs = 1500;
+    qint64 m_pagePermille = 0;
+    std::deque<std::pair<qint64, qint64>> m_recent;  // (when, busy ms)
+    // The same with what the compositor drew for it, and where the count of
+    // a page neither loading nor settled began (-1 for none).
+    std::deque<std::pair<qint64, qint64>> m_recentBusy;
+    qint64 m_betweenStartMs = -1;
+    int m_betweenLoads = 0;
+    qint64 m_lastResident = 0;
+    qint64 m_lastSampleMs = 0;
+    qint64 m_quickUntilMs = 0;
+    int m_loads = 0;
+    int m_moves = 0;
+    std::deque<std::pair<qint64, qint64>> m_window;  // (when, busy ms)
+};
