@@ -207,9 +207,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((seen += app.readAll()).indexOf("Window shown: main window", before) >= 0, 60000);
         takeWindow(window, size);
 
-        // The books the account lacks are uploaded, the novel is found in
-        // the library, and the highlight goes.
-        QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 3, 90000);
+        // The four books the account lacks (the paper, the comic in both
+        // its archives, the children's book) are uploaded, the novel is
+        // found in the library, and the highlight goes. The uploads follow
+        // one another within milliseconds: the count is waited for whole.
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 4, 90000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("highlights")) >= 1, 60000);
         QCOMPARE(fake.collection(QStringLiteral("highlights")).size(), 0);
         // The bookmarks went with the books; the library syncs twice more
@@ -235,6 +237,7 @@ private slots:
         // The novel was found in the library; nobody added it just now, so
         // no notice speaks of it.
         QCOMPARE(fake.requestCount("POST", QStringLiteral("uploads")), 5);
+        QCOMPARE(fake.requestCount("PUT", QStringLiteral("uploads/*/file")), 4);
         QVERIFY2(!seen.contains("is in your library already"), seen.constData());
     }
 
