@@ -610,6 +610,20 @@ static bool startBusyStandInRenderer(QProcess &child, const QTemporaryDir &dir)
     }, 10000);
 }
 
+// Waits up to four times the bound for the watch to end the busy stand-in
+// (endedFor then says why). True when it did not and the loop got less than
+// half a processor: a machine that busy rests it as the watch sees it, so
+// there is nothing to tell.
+static bool starvedWhileWaitingForEnd(const RenderProcessWatch &watch, const QString &endedFor, qint64 bound)
+{
+    QElapsedTimer clock;
+    clock.start();
+    (void)QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
+    const qint64 elapsed = clock.elapsed();
+    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
+    return endedFor.isEmpty() && watch.busyMs() * 2 < elapsed;
+}
+
 // A page neither loading nor settled (its chapter loaded and not shown yet,
 // the page moved or hidden) that never rests is held to what a chapter may
 // take to load, and ended within seconds: a hundred drawings moved by SVG's
@@ -630,18 +644,8 @@ void TestRenderProcessWatch::pageThatNeverRestsEndedBeforeItSettles()
     // Loaded at once, and never settled.
     QTest::qWait(200);
     watch.setLoading(false);
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 bound = RenderProcessWatch::MaxLoadingBusyMs;
-    QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
-    const qint64 elapsed = clock.elapsed();
-    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
-    if (endedFor.isEmpty()) {
-        // A machine so busy that the loop got less than half a processor
-        // rests it as the watch sees it: nothing to tell then.
-        if (watch.busyMs() * 2 < elapsed)
-            QSKIP("the stand-in got less than half a processor");
-    }
+    if (starvedWhileWaitingForEnd(watch, endedFor, RenderProcessWatch::MaxLoadingBusyMs))
+        QSKIP("the stand-in got less than half a processor");
     child.kill();
     child.waitForFinished();
     QCOMPARE(endedFor, QStringLiteral("busy"));
@@ -703,14 +707,8 @@ void TestRenderProcessWatch::endToldOnceWithItsReason()
     watch.setLoading(loading);
     watch.setSettled(!loading);
     watch.setPid(child.processId());
-    QElapsedTimer clock;
-    clock.start();
     const qint64 bound = loading ? RenderProcessWatch::MaxLoadingBusyMs : RenderProcessWatch::BusyWindowMs;
-    (void)QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(4 * bound));
-    const qint64 elapsed = clock.elapsed();
-    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms, the page busy" << watch.busyMs() << "ms";
-    if (endedFor.isEmpty() && watch.busyMs() * 2 < elapsed) {
-        // So busy a machine that the loop got less than half a processor.
+    if (starvedWhileWaitingForEnd(watch, endedFor, bound)) {
         child.kill();
         child.waitForFinished();
         QSKIP("the stand-in got less than half a processor");
