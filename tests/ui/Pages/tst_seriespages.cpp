@@ -658,7 +658,10 @@ private slots:
         QCOMPARE(grid->property("columnCount").toInt(), 5);
         QCOMPARE(grid->property("cellWidth").toInt(), 109);
         QCOMPARE(grid->property("cellHeight").toInt(), 224);
-        QCOMPARE(findItem(content, "selectBook:Alpha")->width(), 97.0);
+        // The tiles of the list asked again are made as the grid lays it out.
+        QQuickItem *alphaAgain = nullptr;
+        QTRY_VERIFY((alphaAgain = findItem(content, "selectBook:Alpha")) != nullptr);
+        QCOMPARE(alphaAgain->width(), 97.0);
         set.window->setProperty("width", 396);
         QTRY_COMPARE(grid->property("columnCount").toInt(), 2);
         QCOMPARE(grid->property("cellWidth").toInt(), 148);
