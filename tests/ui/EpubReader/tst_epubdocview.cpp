@@ -106,6 +106,9 @@ public:
         return false;
     }
     Q_INVOKABLE bool kill(qint64 pid) const { return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0; }
+    // The processor time a process has taken (its own and the kernel's on
+    // its behalf), in ms, as the kernel tells it; 0 once it is gone.
+    Q_INVOKABLE double processBusyMs(qint64 pid) const { return double(ProcessTree::ownProcessorMs(pid)); }
 
     // Runs one test function ("Case::test_name") of this program in a process
     // of its own, for what is measured apart from the rest of the run (the

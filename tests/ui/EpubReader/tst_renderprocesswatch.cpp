@@ -14,6 +14,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtQuick/QQuickItem>
@@ -50,6 +51,8 @@ private slots:
     void growthChargedToThePageWhoseFrameIsDrawn();
     void compositorTimeChargedToThePageWhoseFrameIsDrawn();
     void pageThatNeverRestsEndedBeforeItSettles();
+    void busyPageEndedWhateverItsStateFlips_data();
+    void busyPageEndedWhateverItsStateFlips();
     void endToldOnceWithItsReason_data();
     void endToldOnceWithItsReason();
 };
@@ -649,6 +652,77 @@ void TestRenderProcessWatch::pageThatNeverRestsEndedBeforeItSettles()
     child.kill();
     child.waitForFinished();
     QCOMPARE(endedFor, QStringLiteral("busy"));
+}
+
+// Whatever a page does meanwhile, its renderer takes no more than a chapter
+// may take to load over any stretch the watch looks at: no change of the
+// page's state starts the count again. A page of drawings animated as
+// pictures, neither loading nor settled but settled for a moment every few
+// seconds, took 29.5 s of processor time before it was ended, each flip
+// starting the count of a page between again and each flip back clearing
+// the settled page's; a page moved now and then, or loading one chapter
+// after another, was never ended. A page that rests through the same flips
+// is not ended.
+void TestRenderProcessWatch::busyPageEndedWhateverItsStateFlips_data()
+{
+    QTest::addColumn<QString>("flip");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("busy, settled for a moment every 2 s") << QStringLiteral("settled") << true;
+    QTest::newRow("busy and settled, moved every 2 s") << QStringLiteral("moved") << true;
+    QTest::newRow("busy, loading a chapter again every 2 s") << QStringLiteral("loading") << true;
+    QTest::newRow("resting, settled for a moment every 2 s") << QStringLiteral("settled") << false;
+    QTest::newRow("resting, loading a chapter again every 2 s") << QStringLiteral("loading") << false;
+}
+
+void TestRenderProcessWatch::busyPageEndedWhateverItsStateFlips()
+{
+    QFETCH(QString, flip);
+    QFETCH(bool, busy);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(busy ? startBusyStandInRenderer(child, dir) : startStandInRenderer(child, dir));
+    RenderProcessWatch watch;
+    QString endedFor;
+    connect(&watch, &RenderProcessWatch::ended, &watch, [&endedFor](qint64, const QString &reason) { endedFor = reason; });
+    const bool settled = flip == QLatin1String("moved");
+    watch.setVisible(true);
+    watch.setLoading(flip == QLatin1String("loading"));
+    watch.setSettled(settled);
+    watch.setPid(child.processId());
+    QTimer flips;
+    flips.setInterval(2000);
+    connect(&flips, &QTimer::timeout, &watch, [&] {
+        if (flip == QLatin1String("settled")) {
+            watch.setSettled(true);
+            QTimer::singleShot(1, &watch, [&watch] { watch.setSettled(false); });
+        } else if (flip == QLatin1String("moved")) {
+            watch.pageMoved();
+        } else {
+            watch.setLoading(false);
+            QTimer::singleShot(1, &watch, [&watch] { watch.setLoading(true); });
+        }
+    });
+    flips.start();
+    if (!busy) {
+        QTest::qWait(6000);
+        QCOMPARE(endedFor, QString());
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        child.waitForFinished();
+        return;
+    }
+    if (starvedWhileWaitingForEnd(watch, endedFor, RenderProcessWatch::MaxLoadingBusyMs)) {
+        child.kill();
+        child.waitForFinished();
+        QSKIP("the stand-in got less than half a processor");
+    }
+    flips.stop();
+    QCOMPARE(endedFor, QStringLiteral("busy"));
+    // Within the bound: what the renderer took at the sample that ended it
+    // (the watch looks at it every 20 ms for a while after each change).
+    QVERIFY2(watch.busyMs() <= RenderProcessWatch::MaxLoadingBusyMs + 500, qPrintable(QString::number(watch.busyMs())));
+    QTRY_COMPARE(child.state(), QProcess::NotRunning);
 }
 
 // The view learns why the renderer that has just gone was ended from the

@@ -3,10 +3,11 @@
 // while the page may decode or draw and seldom while it rests, its memory
 // with its page's share of what this program took on, its processor time
 // with its share of the compositor's, and the watch's bounds held: past
-// its memory, a chapter loading past what it may take, a page neither
-// loading nor settled that never rests, a settled page that keeps a
-// processor busy. The renderer past one is ended through its handle, and
-// why is told to the watch before the signal goes.
+// its memory, a chapter loading past what it may take, a page that takes
+// more than that over any stretch of its samples whatever it does
+// meanwhile, a settled page that keeps a processor busy. The renderer past
+// one is ended through its handle, and why is told to the watch before the
+// signal goes.
 // Takes: the reading of processes (renderprocessreading.cpp), the ledger
 // (renderwatchledger.cpp), the watch's shared state and bounds
 // (renderprocesswatch.h). Gives: RenderProcessSampler
@@ -16,6 +17,7 @@
 
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -75,10 +77,9 @@ void RenderProcessSampler::release()
     m_handle = -1;
     m_pid = 0;
     m_loadStartMs = -1;
-    m_betweenStartMs = -1;
     m_window.clear();
     m_recent.clear();
-    m_recentBusy.clear();
+    m_span.clear();
 }
 
 void RenderProcessSampler::sample()
@@ -162,28 +163,29 @@ void RenderProcessSampler::sample()
                                    ? -1
                                    : qMax<qint64>(0, rendererBusy - m_loadStartMs
                                                          - m_pagePermille * (now - m_loadStartClockMs) / 1000);
-    // Between those (a chapter loaded and not yet shown, a page moved,
-    // turning or hidden): what the page took since it last rested, the
-    // count starting again with each move and each chapter loaded. One
-    // that never rests (a processor half busy, over its last samples)
-    // is held to what a chapter may take to load: a page drawing
-    // without end past loaded is ended within seconds, not once it has
-    // settled at last.
-    const int moves = m_shared->moves.load();
-    m_recentBusy.push_back({now, busy});
-    while (m_recentBusy.size() > 2 && now - m_recentBusy[1].first >= RecentMs)
-        m_recentBusy.pop_front();
-    const bool between = !m_shared->loading.load() && !m_shared->settled.load();
-    const auto &paced = m_recentBusy.front();
-    const bool rested = now - paced.first >= RecentMs / 2
-                        && (busy - paced.second) * 100
-                               < qint64(RenderProcessWatch::BusySharePercent) * (now - paced.first);
-    if (!between || m_betweenStartMs < 0 || moves != m_moves || loads != m_betweenLoads || rested)
-        m_betweenStartMs = busy;
-    m_betweenLoads = loads;
-    const qint64 betweenBusy = between ? busy - m_betweenStartMs : -1;
+    // Whatever the page does: the processor time it took over the last
+    // stretch of busySpanMs(), from samples that no change of its state
+    // clears (a chapter loading or loaded, the page settled, moved or
+    // hidden). Every count that starts again with a change can be kept
+    // from its bound by changes: a page of drawings animated as pictures,
+    // settled for a moment now and then, kept the renderer busy for 29.5 s
+    // of processor time in 11 s where each count looked for 12 s. The
+    // samples are kept for the longer stretch of a page read by a screen
+    // reader, which may begin or end at any moment.
+    static constexpr qint64 keptMs = RenderProcessWatch::busySpanMs(RenderProcessWatch::MaxLoadingBusyMsRead);
+    m_span.push_back({now, busy});
+    while (m_span.size() > 1 && now - m_span.front().first > keptMs)
+        m_span.pop_front();
+    const qint64 spanMs = RenderProcessWatch::busySpanMs(maxLoadingBusy);
+    const auto spanStart = std::lower_bound(m_span.begin(), m_span.end(), now - spanMs,
+                                            [](const std::pair<qint64, qint64> &sample, qint64 from) {
+                                                return sample.first < from;
+                                            });
+    const qint64 spanBusy = busy - spanStart->second;
     // A settled page: its samples since it settled, the count starting
-    // again with each move.
+    // again with each move (a quicker judgement of a page that should rest
+    // than the stretch above).
+    const int moves = m_shared->moves.load();
     if (!m_shared->settled.load() || moves != m_moves)
         m_window.clear();
     m_moves = moves;
@@ -198,7 +200,7 @@ void RenderProcessSampler::sample()
         reason = 1;
     else if (loadingBusy > maxLoadingBusy)
         reason = 2;
-    else if (betweenBusy > maxLoadingBusy)
+    else if (spanBusy > maxLoadingBusy)
         reason = 3;
     else if (m_window.size() > 1 && now - m_window.front().first >= RenderProcessWatch::BusyWindowMs
              && (busy - m_window.front().second) * 100
@@ -216,9 +218,10 @@ void RenderProcessSampler::sample()
                                        << "MiB of them taken on by this program," << busy << "ms busy"
                                        << (loadingBusy >= 0 ? QStringLiteral(", %1 ms of them the chapter loading's")
                                                                     .arg(loadingBusy)
-                                           : betweenBusy >= 0 ? QStringLiteral(", %1 ms of them since it last rested, not settled")
-                                                                    .arg(betweenBusy)
-                                                              : QString())
+                                                            : QString())
+                                       << QStringLiteral(", %1 ms in the last %2 ms")
+                                              .arg(spanBusy)
+                                              .arg(now - spanStart->first)
                                        << "); ended";
     m_shared->endReason = reason;
     m_shared->endLoadingMs = loadingBusy;

@@ -111,6 +111,17 @@ public:
     // turn, scroll or chapter loaded starts the count again.
     static constexpr qint64 BusyWindowMs = 10000;
     static constexpr int BusySharePercent = 50;
+    // Whatever the page does meanwhile (a chapter loading, the page settled,
+    // moved or hidden, or flipping between them), it may take no more
+    // processor time than a chapter may take to load (`bound`, the one
+    // above or the one while a screen reader reads) over any stretch of
+    // this long: twice as long as that takes at BusySharePercent, so a page
+    // that keeps half a processor busy or more is ended once it has taken
+    // that much. No change of the page starts the stretch again (a page of
+    // drawings animated as pictures, settled for a moment now and then,
+    // took 29.5 s of processor time in 11 s where counts that began again
+    // with each change looked for 12 s).
+    static constexpr qint64 busySpanMs(qint64 bound) { return bound * 100 / BusySharePercent; }
     // How often the renderer is sampled while the page rests, and how
     // often while a chapter loads, for a while after the page began,
     // loaded, moved or was shown (when the engine decodes its pictures,

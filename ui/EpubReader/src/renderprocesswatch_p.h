@@ -198,11 +198,10 @@ private:
     static constexpr qint64 RecentMs = 1500;
     qint64 m_pagePermille = 0;
     std::deque<std::pair<qint64, qint64>> m_recent;  // (when, busy ms)
-    // The same with what the compositor drew for it, and where the count of
-    // a page neither loading nor settled began (-1 for none).
-    std::deque<std::pair<qint64, qint64>> m_recentBusy;
-    qint64 m_betweenStartMs = -1;
-    int m_betweenLoads = 0;
+    // The page's samples with what the compositor drew for it, over the
+    // longest stretch judged whatever the page does (busySpanMs); no
+    // change of the page's state clears them.
+    std::deque<std::pair<qint64, qint64>> m_span;  // (when, busy ms)
     qint64 m_lastResident = 0;
     qint64 m_lastSampleMs = 0;
     qint64 m_quickUntilMs = 0;

@@ -63,6 +63,26 @@ TestCase {
         if (testTools.apart() === "" && runsApart.length > 0)
             console.log("runs apart, in order:\n" + runsApart.join("\n"))
     }
+    // The page held from settling (scrolling, as the view takes it) but for
+    // a moment every 2 s.
+    Timer {
+        id: flipper
+        interval: 50
+        repeat: true
+        property var controller: null
+        property real releasedAt: 0
+        onTriggered: {
+            const now = Date.now()
+            const release = now - releasedAt >= 2000
+            if (release)
+                releasedAt = now
+            controller.scrollingInProgress = !release
+        }
+    }
+    // What a page's renderer may take whatever the page does: what a chapter
+    // may take to load (12 s), and a second beside for the samples around
+    // the end and what the renderer took before the watch began.
+    readonly property int flipsBoundMs: 13000
     readonly property string notice: "This chapter is too large to show."
     readonly property string plainText: "The rest of the book."
 
@@ -146,6 +166,22 @@ TestCase {
         return { file: "heavy.xhtml", content: xhtml(style, "<p>A blur.</p><div id=\"blur\"></div>") }
     }
 
+    // Page-sized pictures of one drawing whose blur SVG's own animation
+    // moves: a picture's timeline is out of any script's reach, so the
+    // engine draws every blur again at every frame.
+    function drawingPicturesChapter(count) {
+        let pictures = ""
+        for (let i = 0; i < count; ++i)
+            pictures += "<img class=\"d\" src=\"d.svg\" alt=\"\"/>"
+        const style = "<style>img.d { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh }</style>"
+        return { file: "heavy.xhtml", content: xhtml(style, "<p>Drawings.</p>" + pictures) }
+    }
+    readonly property string animatedDrawing:
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"600\" viewBox=\"0 0 900 600\">"
+        + "<defs><filter id=\"f\"><feGaussianBlur stdDeviation=\"6\"/></filter></defs><g filter=\"url(#f)\">"
+        + "<rect width=\"800\" height=\"500\" fill=\"#69c\"><animateTransform attributeName=\"transform\" "
+        + "type=\"translate\" from=\"0 0\" to=\"40 20\" dur=\"1s\" repeatCount=\"indefinite\"/></rect></g></svg>"
+
     // Each heavy book: its chapters, the chapter at fault, and how the
     // reader comes to it (opened there, or turned to chapter after chapter).
     function heavyBook(row) {
@@ -153,6 +189,9 @@ TestCase {
             return { chapter: 1, book: writeBook(row + ".epub", [plainChapter, layeredBoxes(row, 600)], {}) }
         if (row === "blur")
             return { chapter: 1, book: writeBook("blur.epub", [plainChapter, blurChapter()], {}) }
+        if (row === "drawing-pictures")
+            return { chapter: 1, flips: true, book: writeBook("drawing-pictures.epub",
+                     [plainChapter, drawingPicturesChapter(300)], { "d.svg": animatedDrawing }) }
         const png = testTools.bilevelPng(20000, 20000)
         if (row === "pictures") {
             let pictures = ""
@@ -278,6 +317,11 @@ TestCase {
             { tag: "the picture as a style's background", row: "background", counted: true },
             { tag: "chapters of style sheets just under the bound, turned through", row: "styles", counted: false },
             { tag: "an animated blur with stacked shadows", row: "blur", counted: false },
+            // Its page held from settling, but for a moment every 2 s (as a
+            // page moved or laid out again now and then): no change of the
+            // page's state starts the count of what it takes again.
+            { tag: "pictures of a drawing animated under a blur, the page settled for a moment every 2 s",
+              row: "drawing-pictures", counted: false, flips: true },
             // Counted by the chapter before it is shown, and refused then:
             // once drawn, the compositor of this engine holds their layers
             // (gigabytes in this program's own process) until it has ended
@@ -319,6 +363,17 @@ TestCase {
         compare(said("shown"), notice)
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other") + "\n"
                                                           + failures.join("\n"))
+        if (data.flips) {
+            // Ended within the bound of what a chapter may take, and a
+            // sample's worth beside: without the stretch no change starts
+            // again it went on far past it, or was never ended.
+            const busy = /heavy renderer: (\d+) ms busy in (\d+) ms, ended for (\w*)/.exec(run.output)
+            verify(busy, "the renderer's time told")
+            console.log("the renderer ended by the watch for " + busy[3] + " after " + busy[1]
+                        + " ms of processor time, " + busy[2] + " ms after the chapters were ready")
+            compare(busy[3], "busy", "ended as a page that keeps drawing")
+            verify(Number(busy[1]) <= flipsBoundMs, "the renderer took " + busy[1] + " ms of processor time")
+        }
         if (data.layered) {
             verify(/refused for the layers it would draw/.test(run.output), "the chapter's layers were not counted")
             compare(said("ended"), "", "nothing was drawn that the watch had to end")
@@ -345,6 +400,32 @@ TestCase {
             processWatch.ended.connect(function (pid, reason) { ended = reason })
         let at = made.chapter
         const shownAtAll = text => text !== ""
+        if (made.flips) {
+            // Once the chapters are ready, the page flips to settled for a
+            // moment every 2 s until its renderer is gone; what the
+            // renderer took is read from the kernel as it goes.
+            const pid = child("webView").renderProcessPid
+            let busy = 0
+            const gone = function () {
+                const now = testTools.processBusyMs(pid)
+                if (now > 0)
+                    busy = now
+                return now <= 0
+            }
+            // Every chapter of the book loaded, so that holding the page
+            // holds no chapter from loading.
+            const allReady = () => controller().loadedChaptersMetaInfo.filter(e => e.ready).length
+                                   === epubDataModelCount()
+            tryVerify(() => gone() || allReady(), 60000, "the chapters ready")
+            const readyAt = Date.now()
+            flipper.controller = controller()
+            flipper.start()
+            tryVerify(gone, 120000, "the renderer ended")
+            flipper.stop()
+            controller().scrollingInProgress = false
+            console.log("heavy renderer: " + Math.round(busy) + " ms busy in " + (Date.now() - readyAt) + " ms, ended for "
+                        + ended)
+        }
         if (made.turned) {
             // Chapter after chapter, as a reader turns through the book,
             // until one is shown as too large.

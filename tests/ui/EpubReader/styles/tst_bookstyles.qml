@@ -664,6 +664,16 @@ TestCase {
         open(made.book, 1, made.width, made.height)
         const ends = []
         child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason); afterEnd.watchFor(8000) })
+        // The frames the window is handed (nothing else in it moves): when
+        // the last came, and the longest wait for one since the chapter was
+        // asked for.
+        const frames = { last: Date.now(), longest: 0 }
+        const framed = function () {
+            const now = Date.now()
+            frames.longest = Math.max(frames.longest, now - frames.last)
+            frames.last = now
+        }
+        window.frameSwapped.connect(framed)
         // A page the watch may end (at any moment from here) is brought back
         // with the notice for the chapter blamed, or not at all if it is
         // ended again: what is read of it is then what it shows, if anything.
@@ -694,14 +704,44 @@ TestCase {
         }
         const text = read("the chapter of boxes shown")
         verify(text.indexOf(boxesText) !== -1 || ended(), "the chapter of boxes reads: " + text)
+        // The page drawn once shown: its frames have stopped. Hundreds of
+        // page-sized blurred drawings take seconds of a processor to draw
+        // once, paused or not (on two processors, 8.5 s after the chapter
+        // was shown, its frames 5 s and 9.5 s in, and nothing after), where
+        // a page drawing them again and again hands over a frame each time
+        // it has drawn them: drawn, once no frame came for twice the
+        // longest wait for one (2 s at least). A page the watch ended
+        // meanwhile is waited for as it comes back.
+        const drawn = function () {
+            for (const from = Date.now(); Date.now() - from < 60000;) {
+                const endsBefore = ends.length
+                const quiet = Math.max(2000, 2 * frames.longest)
+                while (Date.now() - frames.last < quiet && Date.now() - from < 60000)
+                    wait(100)
+                if (ends.length === endsBefore)
+                    return
+                read("the chapter of boxes shown again")
+            }
+        }
         if (drawsNothingApart("as shown", text)) {
             // The animations have run, and the boxes been drawn.
-            wait(3000)
+            drawn()
             if (made.rests) {
-                // Drawn once: what it takes from here is what it keeps taking.
-                const busyBefore = child("renderProcessWatch").busyMs
-                const clock = Date.now()
+                // Drawn once: what it takes from here is what it keeps
+                // taking (of the page that came back, if the watch ended
+                // it meanwhile).
+                let endsBefore = ends.length
+                let busyBefore = child("renderProcessWatch").busyMs
+                let clock = Date.now()
                 wait(3000)
+                for (let tries = 0; ends.length !== endsBefore && tries < 3; ++tries) {
+                    read("the chapter of boxes shown again")
+                    drawn()
+                    endsBefore = ends.length
+                    busyBefore = child("renderProcessWatch").busyMs
+                    clock = Date.now()
+                    wait(3000)
+                }
                 const paused = runInPage("(function(){var f=document.getElementById('chapter-frame-1');"
                                          + "try{var all=f.contentDocument.getElementsByTagNameNS('http://www.w3.org/2000/svg','svg'),n=0;"
                                          + "for(var i=0;i<all.length;++i)if(all[i].animationsPaused())++n;"
