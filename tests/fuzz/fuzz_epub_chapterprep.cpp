@@ -2,7 +2,8 @@
 // prepared chapter is the chapter with the reader's blocks inserted, so every
 // byte of the chapter is still there, in order (the offsets the reader keeps
 // into the chapter's text stay valid), and nothing grows past the blocks
-// themselves. The declared page size is a size or nothing.
+// themselves, and the reader's guard is in it. The declared page size is a
+// size or nothing.
 
 #include "epubfuzz.h"
 
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                         largestGrowth(false, QStringLiteral("n0nce-For-Fuzz")),
                                         largestGrowth(true, QStringLiteral("n0nce-For-Fuzz"))};
     const QByteArray prepared = EpubUtils::injectScriptsIntoHead(chapter, fixed, nonce);
+    // Whatever the chapter holds or leaves out, the reader's guard is in it.
+    FUZZ_CHECK(prepared.contains("Paperloom-guard.css"), "the reader's guard is in every chapter");
     // A UTF-16 chapter is served as UTF-8 without its encoding declaration:
     // its text stays, its bytes do not, so only the UTF-8 path is held to them.
     const bool utf16 = chapter.startsWith("\xfe\xff") || chapter.startsWith("\xff\xfe");

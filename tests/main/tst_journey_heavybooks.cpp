@@ -153,6 +153,129 @@ QByteArray boxesBook()
                   {{"s.css", sheet, "text/css"}});
 }
 
+const QString leadingTitle = QStringLiteral("Leading Shapes");
+const QString leadingFirst = QStringLiteral("Chapters that leave their opening tags out.");
+
+// An HTML chapter that opens with `shape` (HTML needs none of html, head or
+// body), reading `text`, over `count` page-sized boxes under opacity with
+// children moved by a 2D transform: drawn as written, the compositor keeps
+// a surface of the page's size for each.
+QByteArray leadingDocument(const QByteArray &shape, int count, const QByteArray &text)
+{
+    const QByteArray rules = "@keyframes move { from { transform: translateX(0) } to { transform: translateX(10px) } }\n"
+                             ".b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; opacity: 0.99 }\n"
+                             ".b i, .b u { position: absolute; top: 10px; left: 10px; width: 40vw; height: 40vh; "
+                             "background: #eee; display: block; animation: move 1s infinite alternate }\n";
+    const QByteArray boxes = QByteArray("<div class=\"b\"><i></i><u></u></div>").repeated(count);
+    const QByteArray style = "<style>" + rules + "</style>";
+    const QByteArray doctype = "<!DOCTYPE html>";
+    if (shape == "meta")
+        return doctype + "<meta charset=\"utf-8\"><title>t</title>" + style + "<p>" + text + "</p>" + boxes;
+    if (shape == "title")
+        return doctype + "<title>t</title>" + style + "<p>" + text + "</p>" + boxes;
+    if (shape == "link")
+        return doctype + "<link rel=\"stylesheet\" href=\"boxes.css\"><html><head><title>t</title></head><body><p>"
+               + text + "</p>" + boxes + "</body></html>";
+    if (shape == "style")
+        return doctype + "<style>@import url(boxes.css) layer(book);</style><html><body><p>" + text + "</p>" + boxes
+               + "</body></html>";
+    if (shape == "text")
+        return text + style + boxes;
+    if (shape == "mark")
+        return "\xEF\xBB\xBF" + style + "<p>" + text + "</p>" + boxes;
+    // <html> without <head>
+    return doctype + "<html lang=\"en\">" + style + "<body><p>" + text + "</p>" + boxes + "</body></html>";
+}
+
+// What the leading shapes' book reads, chapter by chapter after its first.
+struct LeadingChapter
+{
+    QByteArray file;
+    QByteArray text;
+};
+
+// The leading shapes' book: each shape as a chapter of 300 boxes, the first
+// shape's document in plain and sandboxed frames of an XHTML and an HTML
+// chapter, and two shapes and two sandboxed frames of 1,000 boxes.
+QByteArray leadingBook(QList<LeadingChapter> *read)
+{
+    QList<BookEntry> chapters{{"first.xhtml", xhtml("<p>" + leadingFirst.toUtf8() + "</p>")}};
+    QList<BookEntry> others{{"boxes.css",
+                             "@keyframes move { from { transform: translateX(0) } to { transform: translateX(10px) } }\n"
+                             ".b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; opacity: 0.99 }\n"
+                             ".b i, .b u { position: absolute; top: 10px; left: 10px; width: 40vw; height: 40vh; "
+                             "background: #eee; display: block; animation: move 1s infinite alternate }\n",
+                             "text/css"}};
+    const auto add = [&](const QByteArray &file, const QByteArray &content, const QByteArray &type,
+                         const QByteArray &text) {
+        chapters.append({file, content, type});
+        read->append({file, text});
+    };
+    for (const QByteArray shape : {"meta", "title", "link", "style", "text", "mark", "html"}) {
+        const QByteArray text = "Boxes opening with " + shape + ".";
+        add(shape + ".html", leadingDocument(shape, 300, text), "text/html", text);
+    }
+    const auto frame = [](const QByteArray &file, bool sandboxed, const QByteArray &text) {
+        return "<p>" + text + "</p><iframe src=\"" + file + "\"" + (sandboxed ? " sandbox=\"\"" : "")
+               + " style=\"border: 0; width: 95vw; height: 95vh\"></iframe>";
+    };
+    const auto html = [](const QByteArray &body) {
+        return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>";
+    };
+    for (const int count : {300, 1000}) {
+        const QByteArray framed = "framed-" + QByteArray::number(count) + ".html";
+        others.append({framed, leadingDocument("meta", count, "Framed boxes."), "text/html"});
+        for (const bool sandboxed : {false, true}) {
+            if (count == 1000 && !sandboxed)
+                continue;
+            const QByteArray kind = QByteArray(sandboxed ? "a sandboxed frame" : "a frame") + " of "
+                                    + QByteArray::number(count);
+            const QByteArray inXhtml = "In " + kind + " of an XHTML chapter.";
+            add("x-" + QByteArray::number(count) + (sandboxed ? "-s" : "") + ".xhtml",
+                xhtml(frame(framed, sandboxed, inXhtml)), "application/xhtml+xml", inXhtml);
+            const QByteArray inHtml = "In " + kind + " of an HTML chapter.";
+            add("h-" + QByteArray::number(count) + (sandboxed ? "-s" : "") + ".html",
+                html(frame(framed, sandboxed, inHtml)), "text/html", inHtml);
+        }
+    }
+    for (const QByteArray shape : {"meta", "html"}) {
+        const QByteArray text = "A thousand boxes opening with " + shape + ".";
+        add(shape + "-1000.html", leadingDocument(shape, 1000, text), "text/html", text);
+    }
+    return epubOf("leading-journey", leadingTitle.toUtf8(), chapters, others);
+}
+
+// The program's own process (where the engine composites), sampled four
+// times a second from start(); past three times the book's bound the
+// program is ended, so that a failing run cannot take the machine's memory
+// with it.
+class OwnMemorySampler
+{
+public:
+    explicit OwnMemorySampler(QProcess &app)
+        : pid(app.processId()), before(ProcessTree::ownResidentMemory(pid)), peak(before)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &app] {
+            peak = qMax(peak, ProcessTree::ownResidentMemory(pid));
+            if (peak > (qint64(1536) << 20) && !m_ended) {
+                m_ended = true;
+                qWarning("The program held %lld MB of its own: ended", peak >> 20);
+                app.kill();
+            }
+        });
+        m_timer.start(250);
+    }
+    void stop() { m_timer.stop(); }
+
+    const qint64 pid;
+    const qint64 before;
+    qint64 peak;
+
+private:
+    QTimer m_timer;
+    bool m_ended = false;
+};
+
 } // namespace
 
 // A book of a few hundred kilobytes whose chapters would make the web engine
@@ -176,6 +299,7 @@ private:
     Session session;
     WId window = 0;
     QSize size;
+    QList<LeadingChapter> m_leading;
     QTimer m_sampler;
     qint64 m_peak = 0;
     QImage m_shelf;
@@ -210,6 +334,31 @@ private:
         QVERIFY2(showsTexts(session, {text}, 60000), qPrintable(QStringLiteral("%1 reads").arg(title)));
     }
 
+    // The program's window at its largest, back on the shelf: the shelf's
+    // frame as it shows then.
+    QImage largestWindowShelf()
+    {
+        auto &[fake, profile, app, seen] = session;
+        if (m_reading)
+            backToTheShelf(m_shelf);
+        if (QTest::currentTestFailed())
+            return {};
+        const QSize largest(1920, 1200);
+        resizeWindow(window, largest);
+        QDeadlineTimer deadline(10000);
+        while (grab(window).size() != largest && !deadline.hasExpired())
+            QTest::qWait(100);
+        if (grab(window).size() != largest) {
+            QTest::qFail("the window takes its largest size", __FILE__, __LINE__);
+            return {};
+        }
+        size = largest;
+        settle(window, 1500);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 500);
+        return grab(window);
+    }
+
     // Back from the reader until the shelf's frame shows as it does in
     // `shelf`.
     void backToTheShelf(const QImage &shelf)
@@ -221,6 +370,33 @@ private:
         m_reading = false;
     }
 
+    // The book closed, back on the shelf: after five seconds there, as the
+    // measure asks, the program's own memory (the answer) is back within
+    // 128 MB of where it was before the book was opened, whatever it took
+    // to get there, and since `from` in its output no chapter was refused
+    // nor any renderer ended.
+    qint64 closedAndGivenBack(const QImage &shelf, OwnMemorySampler &sampler, qsizetype from)
+    {
+        auto &[fake, profile, app, seen] = session;
+        backToTheShelf(shelf);
+        if (QTest::currentTestFailed())
+            return 0;
+        sampler.stop();
+        QTest::qWait(5000);
+        const qint64 closed = ProcessTree::ownResidentMemory(sampler.pid);
+        [&] {
+            QCOMPARE(app.state(), QProcess::Running);
+            const QByteArray told = seen.mid(from);
+            QVERIFY2(!told.contains("Chapter refused"), told.constData());
+            QVERIFY2(!told.contains("is past its bound for"), told.constData());
+            QVERIFY2(qAbs(closed - sampler.before) < (qint64(128) << 20),
+                     qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
+                                    .arg(closed >> 20)
+                                    .arg(sampler.before >> 20)));
+        }();
+        return closed;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -230,6 +406,7 @@ private slots:
                                         {{"plain.xhtml", xhtml("<p>" + plainText.toUtf8() + "</p>")}});
         for (const auto &[name, bytes] : {std::pair{QStringLiteral("plain.epub"), plain},
                                           std::pair{QStringLiteral("boxes.epub"), boxesBook()},
+                                          std::pair{QStringLiteral("leading.epub"), leadingBook(&m_leading)},
                                           std::pair{QStringLiteral("heavy-pages.epub"), heavyBook()}}) {
             QFile book(m_books.filePath(name));
             QVERIFY(book.open(QIODevice::WriteOnly));
@@ -304,17 +481,8 @@ private slots:
     void boxesOverFiltersAndMotionRead()
     {
         auto &[fake, profile, app, seen] = session;
-        if (m_reading)
-            backToTheShelf(m_shelf);
+        const QImage shelf = largestWindowShelf();
         QVERIFY(!QTest::currentTestFailed());
-        const QSize largest(1920, 1200);
-        resizeWindow(window, largest);
-        QTRY_COMPARE_WITH_TIMEOUT(grab(window).size(), largest, 10000);
-        size = largest;
-        settle(window, 1500);
-        movePointer(window, Points::restingPlace(size));
-        settle(window, 500);
-        const QImage shelf = grab(window);
         // A plain book read and closed first: what the reader keeps once it
         // has been used (the web engine's profile, its libraries) is in the
         // figure the program comes back to.
@@ -326,22 +494,8 @@ private slots:
 
         // The program's own process (where the engine composites), sampled
         // as the book is read.
-        const qint64 pid = app.processId();
-        const qint64 before = ProcessTree::ownResidentMemory(pid);
-        qint64 peak = before;
-        bool ended = false;
-        QTimer sampler;
-        // Past three times the bound the program is ended, so that a
-        // failing run cannot take the machine's memory with it.
-        connect(&sampler, &QTimer::timeout, this, [&] {
-            peak = qMax(peak, ProcessTree::ownResidentMemory(pid));
-            if (peak > (qint64(1536) << 20) && !ended) {
-                ended = true;
-                qWarning("The program held %lld MB of its own: ended", peak >> 20);
-                app.kill();
-            }
-        });
-        sampler.start(250);
+        OwnMemorySampler sampler(app);
+        const qint64 &peak = sampler.peak;
         const qsizetype from = seen.size();
 
         openToText(boxesTitle, filteredText);
@@ -355,28 +509,51 @@ private slots:
             return;
         QVERIFY2(showsTexts(session, {movingText}, 60000), "the chapter of boxes over moving ones reads");
         QTest::qWait(3000);
-        const qint64 shown = ProcessTree::ownResidentMemory(pid);
-
-        backToTheShelf(shelf);
-        QVERIFY(!QTest::currentTestFailed());
-        sampler.stop();
-        // Five seconds on the shelf, as the measure asks: the figure is what
-        // the program holds then, whatever it took to get there.
-        QTest::qWait(5000);
-        const qint64 closed = ProcessTree::ownResidentMemory(pid);
+        const qint64 shown = ProcessTree::ownResidentMemory(sampler.pid);
+        const qint64 closed = closedAndGivenBack(shelf, sampler, from);
         qInfo("The program's own memory: %lld MB before opening, %lld MB at most while the book was read "
               "(%lld MB in its first chapter, %lld MB as it was closed), %lld MB 5 s after closing",
-              before >> 20, peak >> 20, firstPeak >> 20, shown >> 20, closed >> 20);
-
-        QCOMPARE(app.state(), QProcess::Running);
-        const QByteArray told = seen.mid(from);
-        QVERIFY2(!told.contains("Chapter refused"), told.constData());
-        QVERIFY2(!told.contains("is past its bound for"), told.constData());
+              sampler.before >> 20, peak >> 20, firstPeak >> 20, shown >> 20, closed >> 20);
         QVERIFY2(peak < (qint64(512) << 20), qPrintable(QStringLiteral("own peak %1 MB").arg(peak >> 20)));
-        QVERIFY2(qAbs(closed - before) < (qint64(128) << 20),
-                 qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
-                                .arg(closed >> 20)
-                                .arg(before >> 20)));
+    }
+
+    // HTML chapters that leave their opening tags out, each opening with
+    // another of what HTML lets it open with, and the same document in
+    // plain and sandboxed frames, read in the largest window one after the
+    // other: the reader's guard leads each, so nothing of theirs animates,
+    // the program's own memory stays low as each is shown and is given back
+    // once the book is closed, and the reader reads on.
+    void leadingShapesRead()
+    {
+        auto &[fake, profile, app, seen] = session;
+        const QImage shelf = largestWindowShelf();
+        QVERIFY(!QTest::currentTestFailed());
+        OwnMemorySampler sampler(app);
+        const qint64 &peak = sampler.peak;
+        const qsizetype from = seen.size();
+        openToText(leadingTitle, leadingFirst);
+        QVERIFY(!QTest::currentTestFailed());
+        for (qsizetype i = 0; i < m_leading.size(); ++i) {
+            const qint64 peakBefore = peak;
+            turnTo(int(i) + 1);
+            if (QTest::currentTestFailed())
+                return;
+            const QString text = QString::fromUtf8(m_leading[i].text);
+            QVERIFY2(showsTexts(session, {text}, 60000), qPrintable(text + QStringLiteral(" reads")));
+            // Shown a while: what the compositor would draw of it comes in
+            // the frames after the first.
+            QTest::qWait(3000);
+            qInfo("%s: the program's own memory at most %lld MB", m_leading[i].file.constData(), peak >> 20);
+            QVERIFY2(peak <= (qint64(600) << 20),
+                     qPrintable(QStringLiteral("%1: own peak %2 MB (%3 MB before it)")
+                                    .arg(QString::fromUtf8(m_leading[i].file))
+                                    .arg(peak >> 20)
+                                    .arg(peakBefore >> 20)));
+            QCOMPARE(app.state(), QProcess::Running);
+        }
+        const qint64 closed = closedAndGivenBack(shelf, sampler, from);
+        qInfo("The program's own memory: %lld MB before opening, %lld MB at most while the leading shapes were "
+              "read, %lld MB 5 s after closing", sampler.before >> 20, peak >> 20, closed >> 20);
     }
 
     void cleanupTestCase()

@@ -267,8 +267,15 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     if (syntax == DocumentSyntax::None)
         syntax = guessDocumentSyntax(page);
     page = Private::prepareDocument(page, syntax, options.scriptNonce,
-                                    styleBlock(fixedForm) + pageMarks(options, shown.href),
-                                    tailBlock(fixedForm), guardInstruction());
+                                    styleBlock(fixedForm) + pageMarks(options, shown.href), tailBlock(fixedForm));
+    // A page the reader's guard cannot lead is not shown as the book wrote
+    // it, but as the notice.
+    if (page.isEmpty()) {
+        node.mimeType = QStringLiteral("application/xhtml+xml");
+        page = Private::prepareDocument(noticePage(tooLargeChapterNotice(), options.viewportSize),
+                                        DocumentSyntax::Xml, options.scriptNonce, styleBlock(fixedForm),
+                                        tailBlock(fixedForm));
+    }
     node.content = page;
     return node;
 }
@@ -395,9 +402,13 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     // A document shown in a frame of a chapter (or an object) comes with the
     // reader's guard over what the compositor would draw apart, as chapters
     // do: first in its head, and ahead of its prolog.
-    node.content = document ? Private::prepareDocument(bytes, syntax, options.scriptNonce,
-                                                       guardLink(), QByteArray(), guardInstruction())
+    node.content = document ? Private::prepareDocument(bytes, syntax, options.scriptNonce, QByteArray(), QByteArray())
                             : bytes;
+    if (document && node.content.isEmpty()) {
+        node.error = QStringLiteral("Document the reader's guard cannot lead: ") + path;
+        node.statusCode = 413;
+        return node;
+    }
     node.mimeType = mediaType;
     node.statusCode = 200;
     return node;

@@ -61,7 +61,7 @@ QByteArray servedStyles(const QByteArray &bytes, DocumentSyntax syntax);
 QByteArray guardLink();
 // The instruction of the reader's guard, ahead of an XML document's prolog.
 QByteArray guardInstruction();
-// The reader's style sheets first in a chapter's head.
+// The reader's style sheets in a chapter's head, after the guard.
 QByteArray styleBlock(bool isFixedLayout);
 // What goes last in a chapter's head.
 QByteArray tailBlock(bool isFixedLayout);

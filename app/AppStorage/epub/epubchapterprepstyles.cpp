@@ -81,7 +81,7 @@ QByteArray guardInstruction()
 
 QByteArray styleBlock(bool isFixedLayout)
 {
-    QByteArray block = guardLink();
+    QByteArray block;
     if (!isFixedLayout)
         block += styleLink(QStringLiteral("Paperloom-before.css"));
     block += styleLink(QStringLiteral("Paperloom-common.css"));
@@ -108,7 +108,7 @@ using namespace ChapterPrep;
 QByteArray injectScriptsIntoHead(const QByteArray &chapter, bool isFixedLayout, const QString &nonce)
 {
     return Private::prepareDocument(chapter, guessDocumentSyntax(chapter), nonce, styleBlock(isFixedLayout),
-                                    tailBlock(isFixedLayout), guardInstruction());
+                                    tailBlock(isFixedLayout));
 }
 
 } // namespace EpubUtils

@@ -1,8 +1,8 @@
 // Where in a document the script policy and the reader's blocks go, read
 // as the web engine will parse it. Takes a document's bytes; gives the
-// place of the policy (the book's head when the parser surely takes it for
-// the document's head, else where a head of its own must go), the end of
-// that head, and (XML) the style-sheet instructions that could transform
+// place of the policy (HTML: the document's start, whatever it holds; XML:
+// the book's head when the parser surely takes it for the document's head,
+// else where a head of its own must go), the end of that head, and (XML) the style-sheet instructions that could transform
 // the document, to be renamed. Reads the document by its tokens
 // (epubdocumenttokens.cpp); epubdocumentpolicy.cpp places the policy by it,
 // and the spine's documents (epubspineitems.cpp) read their instructions'
@@ -133,34 +133,32 @@ QList<qsizetype> styleSheetsOtherThanCss(const QByteArray &d)
 }
 } // namespace
 
+// The reader's blocks in an HTML document go at its start, never where a
+// tag was found: HTML needs none of html, head or body, and a chapter that
+// opens with its <meta>, <title>, <link> or <style> (or with text) has none
+// to find. The parser puts a <meta>, <link> or <style> it meets before any
+// element into the head it makes, ahead of everything the book wrote: a
+// later <html> only lends that element its attributes, a later <head> is
+// dropped, and the book's own head content follows in the same head. What
+// may come before any element stays first: blanks, comments and the
+// doctype (after which the document would be drawn in quirks mode) are
+// met before the html element is made. One left open runs to the end of
+// the document and would take the blocks into itself: they go before it.
+qsizetype htmlLeadAt(const QByteArray &d)
+{
+    qsizetype pos = skipUtf8Bom(d);
+    for (;;) {
+        const Token token = htmlToken(d, pos);
+        if (token.kind != TokenKind::Skip || token.unterminated)
+            return pos;
+        pos = token.end;
+    }
+}
+
 Placement htmlPlacement(const QByteArray &d)
 {
     Placement placement;
-    qsizetype pos = skipUtf8Bom(d);
-    Token token = htmlToken(d, pos);
-    while (token.kind == TokenKind::Skip)
-        token = htmlToken(d, token.end);
-    if (token.kind == TokenKind::StartTag && token.name == "head") {
-        placement.policyAt = placement.headContentAt = token.end;
-        return placement;
-    }
-    if (token.kind != TokenKind::StartTag || token.name != "html") {
-        // Whatever comes first, the policy comes before it: a <meta> here
-        // opens the head itself.
-        placement.policyAt = token.begin;
-        placement.headForReader = token.kind == TokenKind::StartTag && token.name == "body";
-        return placement;
-    }
-    const qsizetype htmlEnd = token.end;
-    token = htmlToken(d, htmlEnd);
-    while (token.kind == TokenKind::Skip)
-        token = htmlToken(d, token.end);
-    if (token.kind == TokenKind::StartTag && token.name == "head") {
-        placement.policyAt = placement.headContentAt = token.end;
-        return placement;
-    }
-    placement.policyAt = htmlEnd;
-    placement.headForReader = true;
+    placement.policyAt = placement.headContentAt = htmlLeadAt(d);
     return placement;
 }
 
@@ -214,8 +212,11 @@ Placement xmlPlacement(const QByteArray &d)
 // tag or the first thing that ends the head implicitly; XML's end tag.
 qsizetype htmlHeadEnd(const QByteArray &d, qsizetype from)
 {
+    // An <html> in the head lends the root its attributes and a <head>
+    // there is dropped: neither ends the head.
     static const QList<QByteArray> inHead{"base", "basefont", "bgsound", "link", "meta", "title", "noscript",
-                                          "noframes", "style", "script", "template"};
+                                          "noframes", "style", "script", "template", "html", "head"};
+    static const QList<QByteArray> endsHead{"head", "body", "html", "br"};
     static const QList<QByteArray> rawText{"script", "style", "title", "noscript", "noframes",
                                            "textarea", "xmp", "iframe", "noembed"};
     const QByteArray lower = d.toLower();
@@ -228,7 +229,7 @@ qsizetype htmlHeadEnd(const QByteArray &d, qsizetype from)
         case TokenKind::Skip:
             break;
         case TokenKind::EndTag:
-            if (token.name == "head")
+            if (endsHead.contains(token.name))
                 return token.begin;
             break;
         case TokenKind::Content:

@@ -8,7 +8,8 @@
 // <meta http-equiv> that stands in a head element, and only for what the
 // parser meets after it; so the policy has to come before anything of the
 // book that can run. Where that is depends on how the web engine will parse
-// the document: as HTML (text/html) or as XML (XHTML, SVG, other XML). The
+// the document: as HTML (text/html), at its start whatever it holds, or as
+// XML (XHTML, SVG, other XML), in the head its root begins with. The
 // scanners (epubdocumenttokens.cpp) read the start of a document the way
 // that parser does, token by token, so that a comment, a processing
 // instruction, a doctype or an attribute value that merely looks like a head
@@ -20,9 +21,14 @@
 // book declares or a frame passes on makes the web engine read other
 // characters than they do.
 //
+// The reader's guard over what the compositor would draw apart goes in
+// with the policy, by the same path, in every document served: first of
+// the styles, and (XML) ahead of the prolog. A document it does not lead
+// once prepared is not served.
+//
 // This file takes a document's bytes, how it is parsed, the reader's nonce
-// and the reader's blocks; it gives the document with the policy and those
-// blocks in place (prepareDocument, withScriptPolicy, which the chapter's
+// and the reader's blocks; it gives the document with the policy, the guard
+// and those blocks in place (prepareDocument, withScriptPolicy, which the chapter's
 // preparation in epubchapterprep.cpp serves by), the syntax a media type or
 // a document's start gives, and the type a document is served under. Where
 // they go is found by epubdocumentplacement.cpp; what the files share is
@@ -30,6 +36,7 @@
 
 #include "epubutils.h"
 
+#include "epubchapterprep_p.h"
 #include "epubdocumentpolicy_p.h"
 #include "epubutils_p.h"
 #include "readerlayers.h"
@@ -96,13 +103,8 @@ DocumentSyntax guessDocumentSyntax(const QByteArray &document)
     return startsWithAt(start, skipUtf8Bom(start), "<?xml") ? DocumentSyntax::Xml : DocumentSyntax::Html;
 }
 
-QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, const QString &nonce)
-{
-    return Private::prepareDocument(document, syntax, nonce, QByteArray(), QByteArray());
-}
-
 static QByteArray placeInDocument(const QByteArray &document, bool xml, const QString &nonce, const QByteArray &styles,
-                           const QByteArray &scripts)
+                                  const QByteArray &scripts)
 {
     const Placement placement = xml ? xmlPlacement(document) : htmlPlacement(document);
     const bool withReader = !styles.isEmpty() || !scripts.isEmpty();
@@ -123,38 +125,29 @@ static QByteArray placeInDocument(const QByteArray &document, bool xml, const QS
         return result;
     }
     if (placement.headContentAt >= 0) {
-        // The book's own head: the policy first, then the style sheets; the
-        // scripts go last in it.
+        // The head (HTML's at the document's start): the policy first, then
+        // the style sheets; the scripts go last in it, or, in a head whose
+        // end never comes (everything after is in it), after the styles.
         if (withReader) {
             const qsizetype end = xml ? xmlHeadEnd(document, placement.headContentAt)
                                       : htmlHeadEnd(document, placement.headContentAt);
-            if (end < 0) {
-                qCWarning(lcEpub) << "Missing head";
-                qCWarning(lcEpub) << "Warning: Could not find injection point (<head>, <body>, or <html>). No scripts "
-                                     "injected.";
-            } else {
-                result.insert(end, scripts);
-            }
+            result.insert(end < 0 ? placement.headContentAt : end, scripts);
         }
         result.insert(placement.headContentAt, policy + styles);
         return result;
     }
-    if (xml) {
-        // A head of our own as the root's first child; the reader's blocks
-        // go there too, the book having no head that could take them.
-        result.insert(placement.policyAt, ownHead(policy + styles + scripts) + (withReader ? "\n" : ""));
-        return result;
-    }
-    if (placement.headForReader || !withReader) {
-        result.insert(placement.policyAt,
-                      withReader ? "<head>" + policy + styles + scripts + "</head>\n" : policy);
-        return result;
-    }
-    // Neither head, html nor body: the policy alone.
-    qCWarning(lcEpub) << "Missing head";
-    qCWarning(lcEpub) << "Warning: Could not find injection point (<head>, <body>, or <html>). No scripts injected.";
-    result.insert(placement.policyAt, policy);
+    // XML: a head of our own as the root's first child; the reader's blocks
+    // go there too, the book having no head that could take them.
+    result.insert(placement.policyAt, ownHead(policy + styles + scripts) + (withReader ? "\n" : ""));
     return result;
+}
+
+QByteArray withScriptPolicy(const QByteArray &document, DocumentSyntax syntax, const QString &nonce)
+{
+    if (syntax == DocumentSyntax::None)
+        return document;
+    const QByteArray decoded = Private::documentAsUtf8(document, syntax);
+    return placeInDocument(decoded, syntax == DocumentSyntax::Xml, nonce, QByteArray(), QByteArray());
 }
 
 // Where what must come before everything an XML document holds goes: just
@@ -168,23 +161,42 @@ static qsizetype xmlPrologAt(const QByteArray &d)
     return end < 0 ? start : end;
 }
 
+// Whether the reader's guard leads the prepared document where its parser
+// meets it first, read afresh from the prepared bytes: HTML's first element
+// is the policy (where that layer holds) and the guard's link after it;
+// XML's first instruction after its declaration names the guard.
+static bool guardLeads(const QByteArray &prepared, bool xml, const QByteArray &lead)
+{
+    // (A blank before the first tag is no token of its own there.)
+    return startsWithAt(prepared, xml ? xmlPrologAt(prepared) : htmlLeadAt(prepared), lead.trimmed().constData());
+}
+
 QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syntax, const QString &nonce,
-                           const QByteArray &styles, const QByteArray &scripts, const QByteArray &prolog)
+                                    const QByteArray &styles, const QByteArray &scripts)
 {
     if (syntax == DocumentSyntax::None)
         return source;
     // Read as the web engine will read it: the UTF-8 it is served as.
     const QByteArray document = documentAsUtf8(source, syntax);
     const bool xml = syntax == DocumentSyntax::Xml;
-    // Before anything else of the document (every other insertion lies
-    // after its XML declaration, so this one goes in last): the engine reads
-    // the style-sheet instructions of its prolog ahead of its head.
-    const auto withProlog = [&](QByteArray &&prepared) {
-        if (xml && !prolog.isEmpty())
-            prepared.insert(xmlPrologAt(document), prolog);
-        return std::move(prepared);
-    };
-    return withProlog(placeInDocument(document, xml, nonce, styles, scripts));
+    // The reader's guard leads every document, whoever prepares it: first of
+    // the styles in the head, and (XML) ahead of everything the document
+    // holds but its declaration, since the engine takes the style sheets of
+    // the instructions of its prolog ahead of its head's. That one goes in
+    // last, every other insertion lying after the declaration.
+    const QByteArray guard = ChapterPrep::guardLink();
+    const QByteArray instruction = xml ? ChapterPrep::guardInstruction() : QByteArray();
+    QByteArray prepared = placeInDocument(document, xml, nonce, guard + styles, scripts);
+    if (!instruction.isEmpty())
+        prepared.insert(xmlPrologAt(document), instruction);
+    // Fails closed: a document the guard does not lead is not served.
+    const QByteArray lead = xml ? instruction
+                                : (ReaderLayers::holds(ReaderLayers::BytePolicy) ? policyMeta(nonce) : QByteArray()) + guard;
+    if (!lead.isEmpty() && !guardLeads(prepared, xml, lead)) {
+        qCWarning(lcEpub) << "The reader's guard could not lead a document: it is not served";
+        return QByteArray();
+    }
+    return prepared;
 }
 
 } // namespace EpubUtils

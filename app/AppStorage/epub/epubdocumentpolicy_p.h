@@ -78,7 +78,9 @@ struct Token
     // document as it does those outside the doctype.
     QList<std::pair<qsizetype, qsizetype>> subsetInstructions;
     // XML: a comment, processing instruction or doctype without its end;
-    // the parser stops there, and nothing after it is read as markup.
+    // the parser stops there, and nothing after it is read as markup. HTML:
+    // a comment, doctype or bogus comment that runs to the document's end,
+    // taking whatever follows it into itself.
     bool unterminated = false;
 };
 
@@ -102,13 +104,12 @@ struct Placement
     // The policy needs a head of its own there (XML: the root's first child
     // is not a head the web engine takes for one).
     bool ownHead = false;
-    // The book's head, when it is the document's head: just after its start
-    // tag, and (XML) the "/>" of a head written empty.
+    // Where the head's content starts: HTML's, the document's start (after
+    // what comes before any element), whatever tags the document then has
+    // or lacks; XML's, just after the book's head tag when it is the
+    // document's head, and the "/>" of a head written empty.
     qsizetype headContentAt = -1;
     qsizetype emptyHeadAt = -1;
-    // An HTML document that starts with a body or its html tag: the reader's
-    // blocks go into a head of their own at policyAt.
-    bool headForReader = false;
     // XML: style-sheet instructions that would transform the document
     // (XSLT): their targets, to be renamed so that nothing is transformed.
     QList<qsizetype> transforms;
@@ -116,6 +117,9 @@ struct Placement
 
 // Where the policy goes in a document parsed as HTML, or as XML.
 Placement htmlPlacement(const QByteArray &d);
+// HTML: the document's start, after a byte order mark and whatever comes
+// before any element (blanks, comments, a doctype) and is closed.
+qsizetype htmlLeadAt(const QByteArray &d);
 Placement xmlPlacement(const QByteArray &d);
 // The end of the head whose content starts at `from` (HTML, XML), or -1.
 qsizetype htmlHeadEnd(const QByteArray &d, qsizetype from);

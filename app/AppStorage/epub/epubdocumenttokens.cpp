@@ -191,10 +191,12 @@ Token htmlToken(const QByteArray &d, qsizetype pos)
             // that many comments cost no more than one pass).
             const qsizetype bang = pos + 4 <= to ? QByteArrayView(d).sliced(pos + 4, to - pos - 4).indexOf("--!>") : -1;
             token.end = bang >= 0 ? pos + 4 + bang + 4 : to;
+            token.unterminated = end < 0 && bang < 0;
         } else {
             // A doctype, or a bogus comment: both end at the first ">".
             const qsizetype end = after(d, ">", pos + 2);
             token.end = end < 0 ? n : end;
+            token.unterminated = end < 0;
         }
         return token;
     }
@@ -202,6 +204,7 @@ Token htmlToken(const QByteArray &d, qsizetype pos)
         token.kind = TokenKind::Skip;
         const qsizetype end = after(d, ">", pos + 2);
         token.end = end < 0 ? n : end;
+        token.unterminated = end < 0;
         return token;
     }
     if (next == '/') {
@@ -223,6 +226,7 @@ Token htmlToken(const QByteArray &d, qsizetype pos)
         token.kind = TokenKind::Skip; // "</>" is dropped, "</ ..." a bogus comment
         const qsizetype end = after(d, ">", pos + 2);
         token.end = end < 0 ? n : end;
+        token.unterminated = end < 0;
         return token;
     }
     if (isAsciiAlpha(next))

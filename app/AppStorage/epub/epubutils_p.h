@@ -18,15 +18,14 @@ enum class DocumentSyntax;
 
 namespace EpubUtils::Private {
 
-// The document with the script policy placed by how `syntax` parses it, and
-// the reader's style sheets (`styles`, first in the head, after the policy)
-// and scripts (`scripts`, last in the head) when given. `prolog` (XML only)
-// goes before everything the document holds but its XML declaration: its
-// processing instructions and doctype, whose style sheets the engine takes
-// ahead of any in the head.
+// The document with the script policy placed by how `syntax` parses it, the
+// reader's guard first of its styles (and, XML, ahead of everything it holds
+// but its XML declaration: its processing instructions and doctype, whose
+// style sheets the engine takes ahead of any in the head), then the reader's
+// style sheets (`styles`) and scripts (`scripts`, last in the head). Empty
+// when the guard could not lead it: such a document is never served.
 QByteArray prepareDocument(const QByteArray &source, DocumentSyntax syntax, const QString &nonce,
-                           const QByteArray &styles, const QByteArray &scripts,
-                           const QByteArray &prolog = QByteArray());
+                           const QByteArray &styles, const QByteArray &scripts);
 
 // The document decoded by the encoding it has (its byte order mark, else what
 // it declares, else UTF-8) and written as UTF-8: unchanged when it is UTF-8

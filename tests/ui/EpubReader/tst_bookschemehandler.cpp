@@ -238,7 +238,8 @@ void TestBookSchemeHandler::refusedChapterIsTheBooksNotice()
         EpubChapterParseNode node;
         node.statusCode = 200;
         node.content = EpubUtils::injectScriptsIntoHead(
-            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>c</title></head><body><p>Back</p></body></html>",
+            "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>c</title></head>"
+            "<body><p>Back</p></body></html>",
             false, "b00k");
         node.mimeType = "application/xhtml+xml";
         m_handler->setChapterData(id, url, node);

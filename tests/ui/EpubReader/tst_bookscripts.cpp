@@ -50,9 +50,32 @@ public:
     Q_INVOKABLE void bookScriptRan(const QString &tag) { bookCalls.append(tag); }
 };
 
+// The reader page, with what its documents tell the console kept.
+class ConsolePage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QStringList messages;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
+    {
+        messages.append(message);
+    }
+};
+
 namespace {
 
 const int bookId = 7;
+
+// A document served as the book scheme never serves one, without the
+// reader's guard: page-sized boxes whose children move by an animation, and
+// a box of a pseudo-element that animates (no inline value reaches one).
+const QByteArray unguardedDocument =
+    "<!DOCTYPE html><html><head><style>@keyframes move { from { transform: translateX(0) } to { transform: "
+    "translateX(10px) } }\n.b { width: 50px; height: 50px; animation: move 1s infinite alternate }\n"
+    ".p::before { content: 'x'; display: block; animation: move 1s infinite alternate }</style></head>"
+    "<body><p id=\"p1\">Chapter text</p><div class=\"b\"></div><div class=\"p\"></div></body></html>";
 
 // What a book's script does when it runs: marks the reader page and calls
 // the bridge. Neither '<' nor '&', so it reads the same in HTML and XML.
@@ -121,6 +144,10 @@ QList<Chapter> chapters()
          xhtml({}, "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>" + mark("inline-svg") + "</script></svg>")},
         {"inline-svg.html", "text/html",
          html({}, "<svg><script>" + mark("inline-svg") + "</script></svg>")},
+        // A frame sandboxed without 'allow-same-origin', whose document may
+        // read nothing of the chapter's.
+        {"frame-sandboxed.html", "text/html",
+         html({}, "<iframe id=\"inner\" sandbox=\"\" src=\"unguarded-framed.html\"></iframe>")},
     };
 }
 
@@ -178,13 +205,16 @@ private slots:
     void initTestCase();
     void bookScriptsDoNotRun_data();
     void bookScriptsDoNotRun();
+    void uncheckedDocumentsFailClosed_data();
+    void uncheckedDocumentsFailClosed();
     void readerScriptsJoined();
 
 private:
+    void loadChapter(const QString &path);
     QVariant run(const QString &script);
 
     QTemporaryDir m_dir;
-    QWebEnginePage *m_page = nullptr;
+    ConsolePage *m_page = nullptr;
     TestBridge *m_bridge = nullptr;
     EpubDataModel *m_model = nullptr;
     QMultiHash<QString, QUrl> m_waiting;
@@ -227,9 +257,20 @@ void TestBookScripts::initTestCase()
 
     BookSchemeHandler *handler = EpubStore::instance()->bookSchemeHandler();
     handler->installOn(QWebEngineProfile::defaultProfile());
-    connect(handler, &BookSchemeHandler::dataRequested, this, [this](int id, const QUrl &url, const QString &path) {
+    connect(handler, &BookSchemeHandler::dataRequested, this, [this, handler](int id, const QUrl &url,
+                                                                             const QString &path) {
         if (id != bookId)
             return;
+        // Served without the reader's guard, as nothing of the program
+        // serves a document.
+        if (path.startsWith(QLatin1String("OEBPS/unguarded"))) {
+            EpubChapterParseNode node;
+            node.statusCode = 200;
+            node.mimeType = QStringLiteral("text/html");
+            node.content = unguardedDocument;
+            handler->setChapterData(bookId, url, node);
+            return;
+        }
         const bool asked = m_waiting.contains(path);
         m_waiting.insert(path, url);
         if (!asked)
@@ -242,7 +283,7 @@ void TestBookScripts::initTestCase()
             handler->setChapterData(bookId, url, node);
     });
 
-    m_page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
+    m_page = new ConsolePage(QWebEngineProfile::defaultProfile(), this);
     m_bridge = new TestBridge(this);
     auto *channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("jsBridge"), m_bridge);
@@ -274,25 +315,19 @@ void TestBookScripts::bookScriptsDoNotRun_data()
     QTest::newRow("inline SVG script, HTML") << "inline-svg.html" << QString() << false;
 }
 
-void TestBookScripts::bookScriptsDoNotRun()
+// A fresh reader page with the chapter at `path` in its first frame, as the
+// reader page makes it, loaded.
+void TestBookScripts::loadChapter(const QString &path)
 {
-    QFETCH(QString, file);
-    QFETCH(QString, inner);
-    QFETCH(bool, clickLink);
-
-    // A fresh reader page for every chapter.
     m_bridge->pageReady = false;
     m_bridge->readerCalls.clear();
     m_bridge->bookCalls.clear();
+    m_page->messages.clear();
     QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
     m_page->load(QUrl(QStringLiteral("paperloom://reader/%1/qt/qml/EpubReader/resources/root.html").arg(bookId)));
     QVERIFY(loaded.wait(30000));
     QVERIFY(loaded.first().first().toBool());
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->pageReady, 10000);
-
-    const QString path = QStringLiteral("OEBPS/") + file;
-    const QStringList readerCall{QStringLiteral("initChapterProperties")};
-    // The chapter's frame as the reader page makes it.
     run(QStringLiteral("window.chapterLoaded = false;"
                        "loadChapterIndexAtBottomAndReturnHeight({frameName: 'chapter-frame-0', chapterUrl: '/%1/%2'});"
                        "document.getElementById('chapter-frame-0').addEventListener('load', function () {"
@@ -300,6 +335,19 @@ void TestBookScripts::bookScriptsDoNotRun()
             .arg(bookId)
             .arg(path));
     QTRY_VERIFY_WITH_TIMEOUT(run("window.chapterLoaded").toBool(), 20000);
+}
+
+void TestBookScripts::bookScriptsDoNotRun()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, inner);
+    QFETCH(bool, clickLink);
+
+    const QString path = QStringLiteral("OEBPS/") + file;
+    const QStringList readerCall{QStringLiteral("initChapterProperties")};
+    loadChapter(path);
+    if (QTest::currentTestFailed())
+        return;
 
     // The chapter is there, and the reader's script ran in it and reached
     // the bridge.
@@ -327,6 +375,41 @@ void TestBookScripts::bookScriptsDoNotRun()
              QString());
     QCOMPARE(m_bridge->bookCalls, QStringList());
     QCOMPARE(m_bridge->readerCalls, readerCall);
+}
+
+// The reader's check of what the engine computed fails closed: a chapter it
+// finds without the guard it was served with is checked as one the guard
+// did not reach, and a document in a frame sandboxed without
+// 'allow-same-origin' (which may read nothing of the windows around it) is
+// checked all the same; what it cannot fix there, with no chapter it may
+// tell, is not drawn.
+void TestBookScripts::uncheckedDocumentsFailClosed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a chapter without the guard") << "unguarded-chapter.html";
+    QTest::newRow("a sandboxed frame's document without the guard") << "frame-sandboxed.html";
+}
+
+void TestBookScripts::uncheckedDocumentsFailClosed()
+{
+    QFETCH(QString, file);
+    if (!ReaderLayers::holds(ReaderLayers::StyleGuard))
+        QSKIP("the check goes with the guard");
+    loadChapter(QStringLiteral("OEBPS/") + file);
+    if (QTest::currentTestFailed())
+        return;
+    if (file.startsWith(QLatin1String("unguarded"))) {
+        // The engine's own answer: the box's animation is stopped.
+        QTRY_COMPARE_WITH_TIMEOUT(run("frames[0].getComputedStyle(frames[0].document.querySelector('.b')).animationName")
+                                      .toString(),
+                                  QString("none"), 10000);
+        return;
+    }
+    // The frame's document shows nothing to the chapter; what it tells the
+    // console is all that comes out of it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->messages.join(QLatin1Char('\n'))
+                                 .contains(QLatin1String("no chapter can be told: it is not drawn")),
+                             10000);
 }
 
 // The chapters' scripts reach every chapter frame as one user script that

@@ -332,6 +332,16 @@ Paperloom.Surfaces = (function () {
         return null;
     }
     let surfacesLeft = 0;
+    // A framed document with no chapter it may tell (a frame sandboxed
+    // without 'allow-same-origin' reaches none of its parents) keeps what
+    // the check could not fix from being drawn at all: its document ends.
+    function endDocument() {
+        log('The framed document still draws apart, and no chapter can be told: it is not drawn');
+        if (typeof window.stop === 'function')
+            window.stop();
+        if (document.documentElement)
+            document.documentElement.remove();
+    }
     function addLeft(left) {
         if (left <= 0)
             return;
@@ -339,6 +349,8 @@ Paperloom.Surfaces = (function () {
         const chapter = framed ? framingChapter() : null;
         if (chapter)
             chapter.addLeft(left);
+        else if (framed)
+            endDocument();
     }
     let guardPending = [];
     let guardPendingShallow = [];
@@ -396,9 +408,10 @@ Paperloom.Surfaces = (function () {
             }, true);
         }
     }
-    // Whether the reader's guard is in the document's cascade (tests take
-    // it out), linked in its head or named by the instruction ahead of its
-    // prolog.
+    // Whether the reader's guard is in the document's cascade, linked in
+    // its head or named by the instruction ahead of its prolog. Every
+    // document is served with it; tests take it out (`guardServed` false,
+    // from the program's script), and the check with it.
     function guarded() {
         const sheets = document.styleSheets;
         for (let i = 0; i < sheets.length; ++i) {
@@ -429,11 +442,19 @@ Paperloom.Surfaces = (function () {
         drawings.observe(document, { subtree: true, childList: true });
         Paperloom.whenLoaded(function () { drawings.disconnect(); });
     }
+    // A chapter found without the guard that it was served with fails
+    // closed: it is checked as one the guard did not reach, every element
+    // and pseudo-element as the engine computed it, whatever its rules say,
+    // and watched as it changes; what cannot be fixed refuses it.
+    const guardExpected = typeof guardServed === 'undefined' || guardServed !== false;
     Paperloom.whenLoaded(function () {
-        if (!guarded() && !framed)
+        const reached = guarded();
+        if (!reached && !framed && !guardExpected)
             return;
+        if (!reached && !framed)
+            log('The chapter came without the reader\'s guard: every element is checked');
         pauseDrawings(document.documentElement);
-        rulesQuiet = bookRulesQuiet();
+        rulesQuiet = reached || framed ? bookRulesQuiet() : false;
         addLeft(guardSurfaces(null, false));
         if (!framed)
             watchSurfaces(document.documentElement);

@@ -76,19 +76,13 @@ const QString chapterFrameTest = QStringLiteral(
     " } catch (e) { return false; }"
     "}");
 
-// A document the engine lays out inside a chapter frame, at any depth (a
-// frame's, an object's), but no chapter frame itself: its nearest framing
-// window of the reader's world whose script is the chapter's.
-const QString framedDocumentTest = QStringLiteral(
-    "function () {"
-    " try {"
-    "  if (window === window.top || window.top.paperloomReaderPage !== true) return false;"
-    "  for (var w = window.parent; w && w !== w.top; w = w.parent) {"
-    "   if (w.Paperloom && w.Paperloom.framed !== true) return true;"
-    "  }"
-    "  return false;"
-    " } catch (e) { return false; }"
-    "}");
+// A document the engine lays out in the reader's view that is neither the
+// reader page nor a chapter frame (the caller asks that first): a document
+// a chapter frames, at any depth (a frame's, an object's), since the reader
+// page makes no other frames. Nothing the frame may or may not read of the
+// windows around it decides this: a frame sandboxed without
+// 'allow-same-origin' may read none of them, and is checked all the same.
+const QString framedDocumentTest = QStringLiteral("function () { return window !== window.top; }");
 
 QWebEngineScript script(const QString &name, const QString &source, QWebEngineScript::InjectionPoint point,
                         bool subFrames)
@@ -121,7 +115,12 @@ QList<QWebEngineScript> buildScripts()
     // The chapters' scripts, in every frame from the start of its document;
     // they go on only in a chapter frame, and keep their names to themselves
     // but for what they put on the window.
-    const QString chapter = QStringLiteral("(function () {\nif (!(%1)()) return;\n").arg(chapterFrameTest)
+    // Whether the reader's guard is served (tests take it out): the check
+    // finds a chapter without it to have failed, else.
+    const QString guardServed = QStringLiteral("var guardServed = %1;\n")
+                                    .arg(ReaderLayers::holds(ReaderLayers::StyleGuard) ? QStringLiteral("true")
+                                                                                       : QStringLiteral("false"));
+    const QString chapter = QStringLiteral("(function () {\nif (!(%1)()) return;\n").arg(chapterFrameTest) + guardServed
                             + resource(resources + QStringLiteral("reader-scripts.js"))
                             + QStringLiteral("\nPaperloom.FuturePress = FuturePress;\n})();\n");
 
@@ -135,6 +134,7 @@ QList<QWebEngineScript> buildScripts()
         ReaderLayers::holds(ReaderLayers::StyleGuard)
             ? QStringLiteral("(function () {\nif ((%1)()) return;\nif (!(%2)()) return;\n")
                       .arg(chapterFrameTest, framedDocumentTest)
+                  + guardServed
                   + QStringLiteral(
                       "const Paperloom = { framed: true };\n"
                       "window.Paperloom = Paperloom;\n"

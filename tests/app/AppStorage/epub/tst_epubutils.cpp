@@ -1098,53 +1098,123 @@ void TestEpubUtils::plainAndSearchableText()
     QCOMPARE(extractParagraphsFromHtml("<p>x</p>"), (Paragraphs{{0, "x"}}));
 }
 
+namespace {
+
+// The reader's guard and its other style sheets as every document gets them.
+QByteArray readerSheetLink(const char *file)
+{
+    return "\n<link xmlns=\"http://www.w3.org/1999/xhtml\" rel=\"stylesheet\" type=\"text/css\" "
+           "href=\"qrc:/qt/qml/EpubReader/resources/" + QByteArray(file) + "\"/>";
+}
+
+// HTML chapters by how they begin: with the tags HTML lets them leave out
+// written, or not, and whatever may come before any element. Each with
+// what of it comes before the reader's blocks, the last of the book's head
+// that the reader's tail follows, and the first of its body that the tail
+// comes before.
+struct LeadingShape
+{
+    const char *name;
+    QByteArray document;
+    QByteArray lead;
+    QByteArray headLast;
+    QByteArray bodyFirst;
+};
+
+QList<LeadingShape> leadingShapes()
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray doctype = "<!DOCTYPE html>";
+    return {
+        {"head", "<html><head><title>t</title></head><body><p>x</p></body></html>", "", "<title>t</title>", "</head>"},
+        {"head in capitals", "<html><HEAD profile=\"p\"><title>t</title></HEAD><body/></html>", "", "<title>t</title>",
+         "</HEAD>"},
+        {"no head", "<html><body><p>x</p></body></html>", "", "<html>", "<body>"},
+        {"body only", "<body><p>x</p></body>", "", "", "<body>"},
+        {"a paragraph alone", "<p>x</p>", "", "", "<p>"},
+        {"text alone", "Just text.", "", "", "Just"},
+        {"meta first", doctype + "<meta charset=\"utf-8\"><title>t</title><style>p{}</style><p>x</p>", doctype,
+         "</style>", "<p>"},
+        {"title first", doctype + "\n<title>t</title>\n<p>x</p>", doctype + "\n", "</title>", "<p>"},
+        {"link before html",
+         doctype + "<link rel=\"stylesheet\" href=\"a.css\"><html><head><title>t</title></head><body><p>x</p></body></html>",
+         doctype, "<title>t</title>", "</head>"},
+        {"style with a layer before html",
+         doctype + "<style>@import url(a.css) layer(x);</style><html><body><p>x</p></body></html>", doctype,
+         "</style>", "<body>"},
+        {"byte order mark", bom + "<meta charset=\"utf-8\"><p>x</p>", bom, "<meta charset=\"utf-8\">", "<p>"},
+        {"byte order mark and doctype", bom + doctype + "<html><head></head><body><p>x</p></body></html>", bom + doctype,
+         "<head>", "</head>"},
+        {"html without head", doctype + "<html lang=\"en\"><style>p{}</style><p>x</p></html>", doctype, "</style>",
+         "<p>"},
+        {"comments and instructions first",
+         "<!-- a --><?x y?>\n" + doctype + "<!-- b --><style>p{}</style><p>x</p>",
+         "<!-- a --><?x y?>\n" + doctype + "<!-- b -->", "</style>", "<p>"},
+        {"upper case", "<!DOCTYPE HTML><HTML><HEAD><TITLE>t</TITLE></HEAD><BODY><P>x</P></BODY></HTML>",
+         "<!DOCTYPE HTML>", "</TITLE>", "</HEAD>"},
+        {"script first", "<script>a</script><p>x</p>", "", "</script>", "<p>"},
+        {"end tag first", "</head><p>x</p>", "", "", "</head>"},
+        {"comment never closed", "<!-- a <p>x</p>", "", "", "<!--"},
+    };
+}
+
+} // namespace
+
 void TestEpubUtils::injection_data()
 {
     QTest::addColumn<QByteArray>("chapter");
     QTest::addColumn<bool>("fixed");
-    QTest::addColumn<bool>("injected");
-    QTest::newRow("head") << QByteArray("<html><head><title>t</title></head><body><p>x</p></body></html>") << false
-                          << true;
-    QTest::newRow("head with attributes") << QByteArray("<html><HEAD profile=\"p\"><title>t</title></HEAD><body/></html>")
-                                          << true << true;
-    QTest::newRow("no head") << QByteArray("<html><body><p>x</p></body></html>") << false << true;
-    QTest::newRow("body only") << QByteArray("<body><p>x</p></body>") << true << true;
-    QTest::newRow("nothing") << QByteArray("<p>x</p>") << false << false;
+    QTest::addColumn<QByteArray>("lead");
+    QTest::addColumn<QByteArray>("headLast");
+    QTest::addColumn<QByteArray>("bodyFirst");
+    for (const bool fixed : {false, true}) {
+        for (const LeadingShape &shape : leadingShapes())
+            QTest::addRow("%s%s", shape.name, fixed ? ", fixed" : "")
+                << shape.document << fixed << shape.lead << shape.headLast << shape.bodyFirst;
+    }
 }
 
+// Every HTML chapter, whatever it begins with or leaves out, begins with the
+// policy, the reader's guard and its style sheets, just after what comes
+// before any element; the reader's tail follows the book's head and comes
+// before its body, and the body's text is the book's.
 void TestEpubUtils::injection()
 {
     QFETCH(QByteArray, chapter);
     QFETCH(bool, fixed);
-    QFETCH(bool, injected);
-    if (!injected) {
-        QTest::ignoreMessage(QtWarningMsg, "Missing head");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
-    }
+    QFETCH(QByteArray, lead);
+    QFETCH(QByteArray, headLast);
+    QFETCH(QByteArray, bodyFirst);
     const QByteArray out = injectScriptsIntoHead(chapter, fixed, "N0nce");
     // The reader's scripts never come in the chapter's bytes: the engine
     // injects them into the chapter's frame.
-    QVERIFY(!out.contains("<script"));
-    if (!injected) {
-        QVERIFY(!out.contains("Paperloom-common.css"));
-        return;
-    }
-    const QByteArray lower = out.toLower();
-    const qsizetype headOpen = lower.indexOf("<head");
-    const qsizetype headClose = lower.indexOf("</head>");
-    const qsizetype csp = out.indexOf("Content-Security-Policy");
-    const qsizetype common = out.indexOf("Paperloom-common.css");
+    QVERIFY(!out.contains("<script") || chapter.contains("<script"));
+    QByteArray blocks = "<meta xmlns=\"http://www.w3.org/1999/xhtml\" http-equiv=\"Content-Security-Policy\" "
+                        "content=\"script-src 'nonce-N0nce' 'unsafe-eval'\"/>"
+                        + readerSheetLink("Paperloom-guard.css");
+    if (!fixed)
+        blocks += readerSheetLink("Paperloom-before.css");
+    blocks += readerSheetLink("Paperloom-common.css");
+    QVERIFY2(out.startsWith(lead + blocks), out.left(400).constData());
+    // Nothing of the book's is moved or left out.
+    const QByteArray tailBlock = fixed ? QByteArray("\n<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"paperloom-form\" "
+                                                    "content=\"fixed\"/>\n")
+                                       : readerSheetLink("Paperloom-after.css") + "\n";
+    QCOMPARE(out.mid(lead.size() + blocks.size()).replace(tailBlock, ""), chapter.mid(lead.size()));
     // Last in the head: the fixed form's mark, or the style sheet that goes
     // after the book's own.
     const qsizetype tail = out.indexOf(fixed ? "name=\"paperloom-form\" content=\"fixed\"" : "Paperloom-after.css");
-    QVERIFY(headOpen >= 0 && headOpen < csp && csp < common && common < tail && tail < headClose);
-    // Nothing of the reader goes before the first element of the head but the policy.
-    QVERIFY(!out.left(csp).contains("<link") && !out.left(csp).contains("<meta name"));
+    QVERIFY(tail > lead.size() + blocks.size() - 1);
+    if (!headLast.isEmpty())
+        QVERIFY2(out.indexOf(headLast) < tail, out.constData());
+    QVERIFY2(tail < out.indexOf(bodyFirst, lead.size() + blocks.size()), out.constData());
+    QCOMPARE(out.count("Paperloom-guard.css"), 1);
     QCOMPARE(out.contains("paperloom-form"), fixed);
     QCOMPARE(out.contains("Paperloom-after.css"), !fixed);
     QCOMPARE(out.contains("Paperloom-before.css"), !fixed);
-    QVERIFY(out.contains("script-src 'nonce-N0nce' 'unsafe-eval'"));
-    QCOMPARE(lower.count("<body"), chapter.toLower().count("<body"));
+    QCOMPARE(out.toLower().count("<body"), chapter.toLower().count("<body"));
+    QCOMPARE(out.toLower().count("<head"), chapter.toLower().count("<head"));
+    QCOMPARE(extractParagraphsFromHtml(out), extractParagraphsFromHtml(chapter));
 }
 
 namespace {
@@ -1175,24 +1245,24 @@ void TestEpubUtils::policyPlacement_data()
     const int html = int(DocumentSyntax::Html);
     const int xml = int(DocumentSyntax::Xml);
     QTest::newRow("html: head") << QByteArray("<!DOCTYPE html><html><head><title>t</title></head></html>") << html
-                                << QByteArray("<!DOCTYPE html><html><head>@<title>t</title></head></html>");
+                                << QByteArray("<!DOCTYPE html>@<html><head><title>t</title></head></html>");
     QTest::newRow("html: head tag in a comment")
         << QByteArray("<!-- <head> --><html><head><script>a</script></head></html>") << html
-        << QByteArray("<!-- <head> --><html><head>@<script>a</script></head></html>");
+        << QByteArray("<!-- <head> -->@<html><head><script>a</script></head></html>");
     QTest::newRow("html: comment closed at once") << QByteArray("<!--> <script>a</script> --><head>") << html
                                                   << QByteArray("<!--> @<script>a</script> --><head>");
     QTest::newRow("html: comment closed by --!>") << QByteArray("<!-- x --!><script>a</script>") << html
                                                   << QByteArray("<!-- x --!>@<script>a</script>");
     QTest::newRow("html: script before the head") << QByteArray("<html><script>a</script><head></head>") << html
-                                                  << QByteArray("<html>@<script>a</script><head></head>");
+                                                  << QByteArray("@<html><script>a</script><head></head>");
     QTest::newRow("html: head tag in an attribute") << QByteArray("<html title=\"<head>\"><script>a</script>")
-                                                    << html << QByteArray("<html title=\"<head>\">@<script>a</script>");
+                                                    << html << QByteArray("@<html title=\"<head>\"><script>a</script>");
     QTest::newRow("html: quote in an attribute name") << QByteArray("<html a\"b><script>a</script>\">") << html
-                                                      << QByteArray("<html a\"b>@<script>a</script>\">");
+                                                      << QByteArray("@<html a\"b><script>a</script>\">");
     QTest::newRow("html: quoted > in the head tag") << QByteArray("<HTML LANG=en><HEAD PROFILE='a>b'><title>")
-                                                    << html << QByteArray("<HTML LANG=en><HEAD PROFILE='a>b'>@<title>");
+                                                    << html << QByteArray("@<HTML LANG=en><HEAD PROFILE='a>b'><title>");
     QTest::newRow("html: processing instruction ends at >") << QByteArray("<?x a> <head> ?><html>") << html
-                                                            << QByteArray("<?x a> <head>@ ?><html>");
+                                                            << QByteArray("<?x a> @<head> ?><html>");
     QTest::newRow("html: doctype ends at >") << QByteArray("<!DOCTYPE html \"a>\"<script>a</script>\">") << html
                                              << QByteArray("<!DOCTYPE html \"a>@\"<script>a</script>\">");
     QTest::newRow("html: script first") << QByteArray("<script>a</script><head>") << html
@@ -1201,10 +1271,18 @@ void TestEpubUtils::policyPlacement_data()
     QTest::newRow("html: end tag first") << QByteArray("</head><script>a</script>") << html
                                          << QByteArray("@</head><script>a</script>");
     QTest::newRow("html: byte order mark") << QByteArray("\xEF\xBB\xBF<html><head>") << html
-                                           << QByteArray("\xEF\xBB\xBF<html><head>@");
+                                           << QByteArray("\xEF\xBB\xBF@<html><head>");
     QTest::newRow("html: empty") << QByteArray() << html << QByteArray("@");
     QTest::newRow("html: many comments") << QByteArray("<!---->").repeated(3) + "<!-- a --!><p>" << html
                                          << QByteArray("<!---->").repeated(3) + "<!-- a --!>@<p>";
+    QTest::newRow("html: doctype never closed") << QByteArray("<!DOCTYPE html") << html
+                                                << QByteArray("@<!DOCTYPE html");
+    QTest::newRow("html: instruction never closed") << QByteArray("<?x y") << html << QByteArray("@<?x y");
+    // Whatever an HTML document begins with, or leaves out, the policy
+    // comes first, after what may come before any element.
+    for (const LeadingShape &shape : leadingShapes())
+        QTest::addRow("html, %s", shape.name) << shape.document << html
+                                              << shape.lead + policy() + shape.document.mid(shape.lead.size());
 
     QTest::newRow("xml: head") << QByteArray("<?xml version=\"1.0\"?><html xmlns=\"" + X + "\"><head><title/></head></html>")
                                << xml << QByteArray("<?xml version=\"1.0\"?><html xmlns=\"" + X + "\"><head>@<title/></head></html>");
@@ -1333,7 +1411,10 @@ void TestEpubUtils::policyPlacement()
     QFETCH(QByteArray, document);
     QFETCH(int, syntax);
     QFETCH(QByteArray, expected);
-    expected.replace("@", policy()).replace("#", ownHead());
+    // (A row whose document holds "@" or "#" of its own gives the policy
+    // written out.)
+    if (!expected.contains("Content-Security-Policy"))
+        expected.replace("@", policy()).replace("#", ownHead());
     QCOMPARE(withScriptPolicy(document, DocumentSyntax(syntax), "N0nce"), expected);
     // Without a nonce nothing may run.
     QVERIFY(withScriptPolicy(document, DocumentSyntax(syntax), QString()).contains("content=\"script-src 'none'\"")
@@ -1363,10 +1444,6 @@ void TestEpubUtils::unendedDeclarationsAreReadOnce()
     QFETCH(QByteArray, unended);
     QFETCH(bool, withReader);
     const QByteArray document = start + unended.repeated(4 * 1024 * 1024 / unended.size());
-    if (withReader) {
-        QTest::ignoreMessage(QtWarningMsg, "Missing head");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not find injection point"));
-    }
     const QByteArray out = withReader ? Private::prepareDocument(document, DocumentSyntax::Xml, "N0nce", "<link/>", "<b/>")
                                       : withScriptPolicy(document, DocumentSyntax::Xml, "N0nce");
     // The instruction before them is still found.
@@ -1474,8 +1551,8 @@ void TestEpubUtils::encodingSwitchInAComment()
     const QByteArray prepared = withScriptPolicy(chapter, DocumentSyntax::Html, "N0nce");
     QVERIFY(prepared.startsWith("\xEF\xBB\xBF<!DOCTYPE html>"));
     const qsizetype policyAt = prepared.indexOf(policy());
-    QVERIFY(policyAt > prepared.indexOf("<head>"));
-    QVERIFY(policyAt < prepared.indexOf("<script>"));
+    QCOMPARE(prepared.mid(policyAt - 3, 3), QByteArray("-->"));
+    QVERIFY(policyAt < prepared.indexOf("<html>"));
     // The first "-->" was part of the escape run: only the second is left.
     QCOMPARE(prepared.count("-->"), 1);
     QVERIFY(prepared.indexOf("-->") < prepared.indexOf("<html>"));
@@ -1619,44 +1696,61 @@ void TestEpubUtils::readEntries()
 // processing instructions, those in a doctype's subset) ahead of any in its
 // head: the reader's guard comes before all of them, just after the XML
 // declaration, so that its layer is the document's first. An HTML document
-// has no such prolog, and keeps its guard first in its head alone.
+// has no such prolog: its guard comes at its very start, after what may
+// come before any element, whatever it begins with. Chapters and the
+// documents they frame alike.
 void TestEpubUtils::guardLeadsTheProlog_data()
 {
     QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QByteArray>("leading"); // what the guard follows; empty: none (HTML)
+    QTest::addColumn<QByteArray>("leading"); // what the guard follows
+    QTest::addColumn<bool>("xml");
     const QByteArray root = "<html xmlns=\"" + X + "\"><head><title>t</title></head><body><p>x</p></body></html>";
     const QByteArray book = "<?xml-stylesheet type=\"text/css\" href=\"first.css\"?>";
     const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    QTest::newRow("declaration, the book's instruction") << declaration + "\n" + book + "\n" + root << declaration;
-    QTest::newRow("the book's instruction first") << book + root << QByteArray();
-    QTest::newRow("instruction in a doctype's subset")
-        << declaration + "<!DOCTYPE html [" + book + "]>" + root << declaration;
-    QTest::newRow("instruction after a doctype") << declaration + "<!DOCTYPE html>" + book + root << declaration;
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + declaration + book + root
-                                     << QByteArray("\xEF\xBB\xBF") + declaration;
-    QTest::newRow("single quotes") << QByteArray("<?xml version='1.0'?>") + book + root
-                                   << QByteArray("<?xml version='1.0'?>");
-    QTest::newRow("html") << QByteArray("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>")
-                          << QByteArray("html");
+    QTest::newRow("xml: declaration, the book's instruction") << declaration + "\n" + book + "\n" + root << declaration
+                                                              << true;
+    QTest::newRow("xml: the book's instruction first") << book + root << QByteArray() << true;
+    QTest::newRow("xml: instruction in a doctype's subset")
+        << declaration + "<!DOCTYPE html [" + book + "]>" + root << declaration << true;
+    QTest::newRow("xml: instruction after a doctype") << declaration + "<!DOCTYPE html>" + book + root << declaration
+                                                      << true;
+    QTest::newRow("xml: byte order mark") << QByteArray("\xEF\xBB\xBF") + declaration + book + root
+                                          << QByteArray("\xEF\xBB\xBF") + declaration << true;
+    QTest::newRow("xml: single quotes") << QByteArray("<?xml version='1.0'?>") + book + root
+                                        << QByteArray("<?xml version='1.0'?>") << true;
+    QTest::newRow("xml: no head") << declaration + "<html xmlns=\"" + X + "\"><body><p>x</p></body></html>"
+                                  << declaration << true;
+    QTest::newRow("xml: upper-case root") << declaration + "<HTML xmlns=\"" + X + "\"><BODY>x</BODY></HTML>"
+                                          << declaration << true;
+    for (const LeadingShape &shape : leadingShapes())
+        QTest::addRow("html: %s", shape.name) << shape.document << shape.lead << false;
 }
 
 void TestEpubUtils::guardLeadsTheProlog()
 {
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, leading);
-    const QByteArray prepared = injectScriptsIntoHead(document, false, "N0nce");
-    if (leading == "html") {
-        QVERIFY(!prepared.contains("<?xml-stylesheet"));
-        QVERIFY(prepared.contains("Paperloom-guard.css"));
-        return;
+    QFETCH(bool, xml);
+    const QByteArray chapter = injectScriptsIntoHead(document, false, "N0nce");
+    const QByteArray framed = Private::prepareDocument(document, xml ? DocumentSyntax::Xml : DocumentSyntax::Html,
+                                                       "N0nce", QByteArray(), QByteArray());
+    for (const QByteArray &prepared : {chapter, framed}) {
+        QCOMPARE(prepared.count("Paperloom-guard.css"), xml ? 2 : 1);
+        if (!xml) {
+            QVERIFY(!prepared.contains("<?xml-stylesheet"));
+            QVERIFY2(prepared.startsWith(leading + policy() + readerSheetLink("Paperloom-guard.css")),
+                     prepared.left(300).constData());
+            continue;
+        }
+        QVERIFY2(prepared.startsWith(leading + guardInstruction), prepared.left(200).constData());
+        QCOMPARE(prepared.count(guardInstruction), 1);
+        // Its prolog is the book's, as it was.
+        QByteArray rest = prepared;
+        rest.remove(leading.size(), guardInstruction.size());
+        QVERIFY(rest.startsWith(document.left(document.toLower().indexOf("<html"))));
+        if (document.contains("first.css"))
+            QVERIFY(prepared.indexOf(guardInstruction) < prepared.indexOf("first.css"));
     }
-    QVERIFY2(prepared.startsWith(leading + guardInstruction), prepared.left(200).constData());
-    QCOMPARE(prepared.count(guardInstruction), 1);
-    // Its prolog is the book's, as it was.
-    QByteArray rest = prepared;
-    rest.remove(leading.size(), guardInstruction.size());
-    QVERIFY(rest.startsWith(document.left(document.indexOf("<html"))));
-    QVERIFY(prepared.indexOf(guardInstruction) < prepared.indexOf("first.css"));
 }
 
 void TestEpubUtils::brokenXhtmlFallsBackToHtml()

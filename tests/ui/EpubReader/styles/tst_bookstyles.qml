@@ -770,4 +770,206 @@ TestCase {
         console.log("styles book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
                     + Math.round(testTools.ownResidentMb()) + " MB")
     }
+
+    // ---- HTML that leaves its opening tags out -----------------------------------
+    //
+    // HTML needs none of html, head or body: a chapter served as HTML may
+    // open with its <meta>, <title>, <link> or <style>, with text, behind a
+    // byte order mark, or with <html> and no <head>. Whatever it opens
+    // with, the reader's guard and its style sheets lead it, and so they do
+    // the same document in a frame (plain, or sandboxed without
+    // 'allow-same-origin', whose document may read nothing of the chapter)
+    // of an XHTML chapter and of an HTML one. Page-sized boxes under
+    // opacity with children moved by a 2D transform, which took the
+    // program's own process to 947 MB (300) and 2.9 GB (1,000) where the
+    // guard was left out.
+    readonly property string leadingRules:
+        "@keyframes move { from { transform: translateX(0) } to { transform: translateX(10px) } }\n"
+        + ".b { " + box + "opacity: 0.99 }\n"
+        + ".b i, .b u { " + childBox + "display: block; animation: move 1s infinite alternate }\n"
+    function leadingDocument(shape, count) {
+        const boxes = "<p>" + boxesText + "</p>" + repeated("<div class=\"b\"><i></i><u></u></div>", count)
+        const style = "<style>" + leadingRules + "</style>"
+        switch (shape) {
+        case "meta":
+            return "<!DOCTYPE html><meta charset=\"utf-8\"><title>t</title>" + style + boxes
+        case "title":
+            return "<!DOCTYPE html><title>t</title>" + style + boxes
+        case "link":
+            return "<!DOCTYPE html><link rel=\"stylesheet\" href=\"boxes.css\"><html><head><title>t</title></head><body>"
+                   + boxes + "</body></html>"
+        case "style":
+            return "<!DOCTYPE html><style>@import url(boxes.css) layer(book);</style><html><body>" + boxes
+                   + "</body></html>"
+        case "text":
+            return boxesText + style + boxes.substring(("<p>" + boxesText + "</p>").length)
+        case "mark":
+            return "\ufeff" + style + boxes
+        case "html":
+            return "<!DOCTYPE html><html lang=\"en\">" + style + "<body>" + boxes + "</body></html>"
+        }
+        return ""
+    }
+    // Where the document is shown: the chapter itself, or a frame of an
+    // XHTML or an HTML chapter, plain or sandboxed.
+    readonly property var leadingPlaces: ["chapter", "xhtml frame", "xhtml sandboxed frame", "html frame",
+                                          "html sandboxed frame"]
+    function leadingBook(shape, count) {
+        const doc = leadingDocument(shape, count)
+        const frame = function (sandboxed) {
+            return "<p>" + boxesText + "</p><iframe src=\"framed.html\"" + (sandboxed ? " sandbox=\"\"" : "")
+                   + " style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"
+        }
+        const htmlChapter = function (body) {
+            return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>"
+        }
+        const spine = [plainChapter,
+                       { file: "direct.html", content: doc, type: "text/html" },
+                       { file: "frame.xhtml", content: xhtml("", frame(false)) },
+                       { file: "sandboxed.xhtml", content: xhtml("", frame(true)) },
+                       { file: "frame.html", content: htmlChapter(frame(false)), type: "text/html" },
+                       { file: "sandboxed.html", content: htmlChapter(frame(true)), type: "text/html" }]
+        const extra = [{ file: "framed.html", content: doc, type: "text/html" },
+                       { file: "boxes.css", content: leadingRules, type: "text/css" }]
+        return writeBook("leading-" + shape + "-" + count + ".epub", spine, extra)
+    }
+    function test_leading_shapes_data() {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        const shapes = which === "thousand" ? ["meta", "link", "html"]
+                                            : ["meta", "title", "link", "style", "text", "mark", "html"]
+        const count = which === "thousand" ? 1000 : 300
+        return shapes.map(shape => ({ tag: "an HTML chapter opening with " + shape + ", " + count + " boxes",
+                                      shape: shape, count: count }))
+    }
+    function test_leading_shapes(data) {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        if (which !== "" && which !== "thousand")
+            skip("the suite's rows and the thousand boxes'")
+        const book = leadingBook(data.shape, data.count)
+        verify(book !== "", "book written")
+        // Past 2.5 GB the run is ended: the unguarded thousand took 2.9 GB.
+        const run = testTools.runApartWatched("BookStyles::test_z_leading_apart",
+                                              JSON.stringify({ book: book, count: data.count }), 300000, 2560)
+        const lines = run.output.split("\n").filter(line => /leading |renderwatch|FAIL!|Loc:/.test(line))
+        const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
+                     + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
+        console.log(data.tag + ": " + said)
+        runsApart.push(data.tag + ": own peak " + Math.round(run.ownPeakMb) + " MB, peak " + Math.round(run.peakMb) + " MB")
+        holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+                                + run.output.substring(run.output.length - 3000))
+        holds(data.tag, run, run.ownPeakMb <= 600, "the program's own peak: " + said)
+        holds(data.tag, run, run.peakMb < 1024, "the peak: " + said)
+        for (const place of leadingPlaces) {
+            const measured = new RegExp("leading " + place + ": before (\\d+) MB, shown (\\d+) MB, peak (\\d+) MB, "
+                                        + "closed (\\d+) MB").exec(run.output)
+            holds(data.tag, run, measured, "the " + place + " measured: " + said)
+            holds(data.tag, run, Number(measured[3]) <= 600, "the " + place + " shown: " + measured[0])
+            holds(data.tag, run, Number(measured[4]) <= 400, "the " + place + " after: " + measured[0])
+        }
+    }
+    // Run apart by the test above; skipped in the run of every test. Each
+    // place in turn, in a view of its own: shown, sampled while it is, its
+    // computed styles read (a sandboxed frame's document is out of any
+    // reach of the chapter's: its figures tell), and closed.
+    Timer {
+        id: leadingSampler
+        interval: 250
+        repeat: true
+        property real peakMb: 0
+        onTriggered: peakMb = Math.max(peakMb, testTools.ownResidentMb())
+    }
+    function test_z_leading_apart() {
+        if (testTools.apart() !== "BookStyles::test_z_leading_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        open(made.book, 0, testCase.width, testCase.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        // Every place measured, what failed told at the end.
+        const failed = []
+        const check = function (condition, message) {
+            if (!condition)
+                failed.push(message)
+        }
+        for (let i = 0; i < leadingPlaces.length; ++i) {
+            const place = leadingPlaces[i]
+            const index = i + 1
+            const before = testTools.ownResidentMb()
+            leadingSampler.peakMb = before
+            leadingSampler.start()
+            open(made.book, index, testCase.width, testCase.height)
+            const ends = []
+            child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+            waitForText(index, text => text.indexOf(boxesText) !== -1, 60000, "the " + place + " shown")
+            // The animations would have run, and the boxes been drawn.
+            wait(3000)
+            const computed = String(computedSurfaces(index))
+            const framedRead = place.indexOf("sandboxed") < 0 && place !== "chapter"
+            console.log("leading " + place + ": computed surfaces " + computed)
+            check(/^0 of \d+$/.test(computed), "what the engine computes in the " + place + " draws nothing apart: "
+                                               + computed)
+            // The framed document's boxes are among those read, where the
+            // chapter may read them.
+            const total = Number(computed.split(" of ")[1])
+            check(!framedRead || total > 3 * made.count, "the framed document's boxes are read: " + computed)
+            // The guard held it, not the check: no element of the book's
+            // was given the reader's inline value.
+            const fixed = String(runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+                + "function count(doc){var n=doc.querySelectorAll('[style*=\"animation\"]').length,"
+                + "inner=doc.querySelectorAll('iframe, object');for(var i=0;i<inner.length;++i){"
+                + "try{if(inner[i].contentDocument)n+=count(inner[i].contentDocument)}catch(e){}}return n}"
+                + "try{return String(count(f.contentDocument))}catch(e){return 'error: '+e}})()"))
+            check(fixed === "0", "elements of the " + place + " the reader's check had to stop: " + fixed)
+            // Nothing animates, where no script of the chapter's may look
+            // (a sandboxed frame) too: the page rests once shown.
+            const busyBefore = child("renderProcessWatch").busyMs
+            const clock = Date.now()
+            wait(2000)
+            const share = Math.round(100 * (child("renderProcessWatch").busyMs - busyBefore) / (Date.now() - clock))
+            console.log("leading " + place + ": " + share + " % of a processor once shown")
+            check(share < 50, "the " + place + " keeps " + share + " % of a processor busy once shown")
+            check(ends.length === 0, "the watch ended the " + place + ": " + ends.join(", "))
+            check(chapterText(index).indexOf(boxesText) !== -1, "the reader no longer shows the " + place)
+            const shown = testTools.ownResidentMb()
+            view.destroy()
+            view = null
+            wait(2500)
+            leadingSampler.stop()
+            console.log("leading " + place + ": before " + Math.round(before) + " MB, shown " + Math.round(shown)
+                        + " MB, peak " + Math.round(leadingSampler.peakMb) + " MB, closed "
+                        + Math.round(testTools.ownResidentMb()) + " MB")
+        }
+        verify(failed.length === 0, failed.join("; "))
+    }
+
+    // A chapter of plain HTML that leaves html, head and body out is drawn
+    // as the same chapter with them written out: the reader's style sheets
+    // lead both.
+    function test_leading_tags_left_out_drawn_as_before() {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "")
+            skip("the suite's rows")
+        const head = "<meta charset=\"utf-8\"><title>t</title><style>.o { opacity: 0.6; background: #c33; "
+                     + "width: 200px; height: 80px }</style>"
+        const body = "<p id=\"text\">" + plainText + "</p><div class=\"o\"><p>Dim.</p></div>"
+                     + "<p>A second paragraph, long enough to wrap across the width of the page at the reader's own "
+                     + "margins and line height, whichever form the chapter takes.</p>"
+        const book = writeBook("leading-drawn.epub",
+                               [{ file: "bare.html", type: "text/html", content: "<!DOCTYPE html>" + head + body },
+                                { file: "written.html", type: "text/html",
+                                  content: "<!DOCTYPE html><html><head>" + head + "</head><body>" + body
+                                           + "</body></html>" }], [])
+        verify(book !== "", "book written")
+        const pictures = []
+        for (const index of [0, 1]) {
+            open(book, index, testCase.width, testCase.height)
+            waitForText(index, text => text.indexOf(plainText) !== -1, 60000, "chapter " + index + " shown")
+            wait(500)
+            pictures.push(grabImage(child("webView")))
+            view.destroy()
+            view = null
+        }
+        verify(pictures[0].equals(pictures[1]), "the chapter without its opening tags is drawn as the one with them")
+    }
 }
