@@ -95,9 +95,10 @@ private slots:
     // A page turned a moment before the program is asked to end, its place
     // held by the wait after which a place is kept, a request to the service
     // unanswered: the program keeps the place as it ends, and the book opens
-    // there at the next start. A comic's place
-    // is known as the key turns it; the novel's once its page has told where
-    // the reader is (it says so), and the end comes at once after that.
+    // there at the next start. The place is the one the press turns to,
+    // known as the key turns it, for the novel too, whose page takes longer
+    // than the 0.2 s to lay the turn out and tell where the reader is; the
+    // novel is also ended right after its page has told its place.
     void aTurnJustBeforeTheEndIsKept_data()
     {
         QTest::addColumn<Ending>("ending");
@@ -107,7 +108,10 @@ private slots:
         const QString novel = QStringLiteral("epub/moby-dick.epub");
         QTest::newRow("comic, Ctrl+Q") << Ending::Quit << comic << QByteArray();
         QTest::newRow("comic, SIGTERM") << Ending::Terminate << comic << QByteArray();
-        QTest::newRow("novel, Ctrl+Q") << Ending::Quit << novel << QByteArray("CFI calculation result");
+        QTest::newRow("novel, Ctrl+Q") << Ending::Quit << novel << QByteArray();
+        QTest::newRow("novel, SIGTERM") << Ending::Terminate << novel << QByteArray();
+        QTest::newRow("novel, SIGHUP") << Ending::HangUp << novel << QByteArray();
+        QTest::newRow("novel, Ctrl+Q once laid out") << Ending::Quit << novel << QByteArray("CFI calculation result");
         QTest::newRow("paper, Ctrl+Q") << Ending::Quit << QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")
                                        << QByteArray();
     }
@@ -151,7 +155,7 @@ private slots:
         } else {
             pressKeys({QStringLiteral("Right")}, 0);
             QTest::qWait(200);
-            signalProgram(app, SIGTERM);
+            signalProgram(app, ending == Ending::HangUp ? SIGHUP : SIGTERM);
         }
         QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
         seen += app.readAll();
