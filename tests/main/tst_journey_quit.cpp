@@ -2,6 +2,10 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
@@ -275,6 +279,64 @@ private slots:
         QCOMPARE(fake.requestCount("POST", marks), 0);
         QCOMPARE(fake.collection(marks).size(), 1);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-bookmark-reopened"));
+    }
+
+    // A book's download killed midway (SIGKILL, the service holding the
+    // file back): the partial file it was writing is left in the program's
+    // books folder, and the next start takes it away. A file of the user's
+    // with the same ending, in a folder of theirs, stays as it was.
+    void aDownloadKilledMidwayLeavesNothingAtTheNextStart()
+    {
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        JourneySteps::seedAccount(fake);
+        const QString theirs = profile.home.filePath(QStringLiteral("Downloads/.Moby-Dick_2001.part"));
+        QVERIFY(QDir().mkpath(QFileInfo(theirs).absolutePath()));
+        {
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(1000, 'u')), 1000);
+        }
+        run.start();
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return;
+        WId shown = 0;
+        QSize shownSize;
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        const QString file = QStringLiteral("books/%1/file").arg(JourneySteps::mobyDickId);
+        fake.hold("GET", file);
+        focusWindow(shown);
+        QVERIFY(clickShelfCard(run, shown, JourneySteps::mobyDickTitle));
+        QVERIFY(waitForItemFocus(run, QStringLiteral("Download")));
+        pressKeys({QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 30000);
+        const auto partial = [&profile] {
+            QStringList found;
+            QDirIterator it(profile.dataHome, {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(partial().size(), 1, 10000);
+        signalProgram(app, SIGKILL);
+        QVERIFY(app.waitForFinished(30000));
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-download-killed"));
+        QCOMPARE(partial().size(), 1);
+        fake.clearOverrides();
+
+        seen.clear();
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(partial().isEmpty(), qPrintable(partial().join(u' ')), 15000);
+        QCOMPARE(QFileInfo(theirs).size(), 1000);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-download-swept"));
     }
 
     void closingTheWindowKeepsWhatWasWritten()
