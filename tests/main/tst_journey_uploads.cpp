@@ -262,6 +262,71 @@ private slots:
         endJourney(app, seen, QStringLiteral("uploads-end"));
     }
 
+    // A book added while signed in, its upload cut by Quit: the service
+    // took the upload's announcement, or its file, and never answered. At
+    // the next start the upload goes again by itself, once: the service
+    // gets the announcement and the file, and the account holds the book.
+    void anUploadCutByQuitGoesAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("the announcement taken") << QByteArray("POST") << QStringLiteral("uploads");
+        QTest::newRow("the file taken") << QByteArray("PUT") << QStringLiteral("uploads/*/file");
+    }
+
+    void anUploadCutByQuitGoesAtTheNextStart()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, pattern);
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        const int userId = seedTwoBookAccount(fake);
+        QVERIFY(userId > 0);
+        session.startWithSignInLink(userId);
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        WId window = waitForVisibleWindow();
+        QVERIFY(window);
+        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("series")) >= 1, 30000);
+        settle(window, 1000);
+        const int heldBooks = int(fake.collection(QStringLiteral("books")).size());
+
+        fake.hold(method, pattern);
+        QTemporaryDir books(profile.home.filePath(QStringLiteral("books-XXXXXX")));
+        QVERIFY(copyInto(books, {QStringLiteral("epub/moby-dick.epub")}));
+        addAllInFolder(session, window, books.path(), false);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 60000);
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        keepOutput(app, seen, QStringLiteral("uploads-cut-by-quit"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        // What was held goes with the connection the program closed.
+        fake.clearOverrides();
+        fake.release();
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks);
+        fake.clearRequests();
+
+        seen.clear();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        window = waitForVisibleWindow();
+        QVERIFY(window);
+        const bool up = filesSent(session, 1, 60000);
+        keepPicture(QStringLiteral("uploads-cut-next-start"), window);
+        keepOutput(app, seen, QStringLiteral("uploads-cut-next-start"));
+        QVERIFY2(up, qPrintable(announcedTitles(fake).join(u'|')));
+        QCOMPARE(int(answered(fake, "POST", QStringLiteral("uploads")).size()), 1);
+        QCOMPARE(int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size()), 1);
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 20000);
+        endJourney(app, seen, QStringLiteral("uploads-cut-end"));
+    }
+
     // A service that takes the connections and answers nothing: Refresh
     // Shelf's requests time out, and the header says "Offline" as it does
     // when the service refuses them; the service answering again, the next
