@@ -33,6 +33,17 @@ class JourneyQuitTest : public QObject
     WId window = 0;
     QSize size;
 
+    // Signs the started run in by the keyboard and takes its main window;
+    // false (the running test failed) when it did not come.
+    static bool signedIn(Session &run, WId &shown, QSize &shownSize)
+    {
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return false;
+        takeWindow(shown, shownSize);
+        return !QTest::currentTestFailed();
+    }
+
     void openComic(bool continueRow)
     {
         focusWindow(window);
@@ -232,12 +243,10 @@ private slots:
         JourneySteps::seedAccount(fake);
         const QString marks = QStringLiteral("books/%1/bookmarks").arg(JourneySteps::mobyDickId);
         run.start();
-        JourneySteps::signInByKeyboard(run);
-        if (QTest::currentTestFailed())
-            return;
         WId shown = 0;
         QSize shownSize;
-        takeWindow(shown, shownSize);
+        if (!signedIn(run, shown, shownSize))
+            return;
         JourneySteps::downloadAndRead(run, shown, JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
         if (QTest::currentTestFailed())
             return;
@@ -299,12 +308,10 @@ private slots:
             QCOMPARE(file.write(QByteArray(1000, 'u')), 1000);
         }
         run.start();
-        JourneySteps::signInByKeyboard(run);
-        if (QTest::currentTestFailed())
-            return;
         WId shown = 0;
         QSize shownSize;
-        takeWindow(shown, shownSize);
+        if (!signedIn(run, shown, shownSize))
+            return;
         settle(shown, 1000);
         const QString file = QStringLiteral("books/%1/file").arg(JourneySteps::mobyDickId);
         fake.hold("GET", file);

@@ -34,6 +34,36 @@ int seedTwoBookAccount(FakeService &fake)
     return userId;
 }
 
+// Starts the program on the begun session with a sign-in link for the
+// account `userId`, as the desktop hands one over, and waits until its shelf
+// shows the account's books and its sync has run (the series listed), then
+// a moment more. Answers the main window; 0 (the running test failed) when
+// it did not come.
+WId onTheAccountsShelf(Session &session, int userId)
+{
+    if (!(userId > 0)) {
+        QTest::qFail("the account is made", __FILE__, __LINE__);
+        return 0;
+    }
+    session.startWithSignInLink(userId);
+    if (!waitForOutput(session.app, session.seen, "Window shown: main window", 90000)) {
+        QTest::qFail(session.seen.constData(), __FILE__, __LINE__);
+        return 0;
+    }
+    const WId window = waitForVisibleWindow();
+    if (!window || !showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000)) {
+        QTest::qFail("the account's shelf shows", __FILE__, __LINE__);
+        return 0;
+    }
+    if (!QTest::qWaitFor([&session] { return session.fake.requestCount("GET", QStringLiteral("series")) >= 1; },
+                         30000)) {
+        QTest::qFail("the session's sync runs", __FILE__, __LINE__);
+        return 0;
+    }
+    settle(window, 1000);
+    return window;
+}
+
 // The requests to `method` `pattern` that the service answered 2xx.
 QList<FakeRequest> answered(const FakeService &fake, const QByteArray &method, const QString &pattern)
 {
@@ -184,14 +214,9 @@ private slots:
                                                       {QStringLiteral("title"),
                                                        QStringLiteral("Captain Science Alternate")}}});
         }
-        session.startWithSignInLink(userId);
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
-        const WId window = waitForVisibleWindow();
-        QVERIFY(window);
-        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
-        // The session's sync has run (the account's series listed).
-        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("series")) >= 1, 30000);
-        settle(window, 1000);
+        const WId window = onTheAccountsShelf(session, userId);
+        if (!window)
+            return;
         if (comicHeld) {
             // The comic uploaded from another computer meanwhile, as the
             // service keeps it.
@@ -281,15 +306,9 @@ private slots:
         Session session;
         session.begin();
         auto &[fake, profile, app, seen] = session;
-        const int userId = seedTwoBookAccount(fake);
-        QVERIFY(userId > 0);
-        session.startWithSignInLink(userId);
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
-        WId window = waitForVisibleWindow();
-        QVERIFY(window);
-        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
-        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("series")) >= 1, 30000);
-        settle(window, 1000);
+        WId window = onTheAccountsShelf(session, seedTwoBookAccount(fake));
+        if (!window)
+            return;
         const int heldBooks = int(fake.collection(QStringLiteral("books")).size());
 
         fake.hold(method, pattern);
