@@ -441,7 +441,11 @@ void DataBase::sweepUnfinishedImports()
 void DataBase::sweepUnfinishedDownloads()
 {
     // A book's download ended midway (the program killed) left its partial
-    // file beside the books downloaded whole; a file any row names stays.
+    // file beside the books downloaded whole; a file any row names stays,
+    // and so does every file while a library set aside at this start, whose
+    // rows cannot be asked, may name it.
+    if (!m_setAsideFile.isEmpty())
+        return;
     PartialDownloads::sweep(booksFolder(), [this](const QString &file) { return aRowNames(file, true); });
 }
 
