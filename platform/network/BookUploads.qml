@@ -14,6 +14,10 @@ ApiObject {
     signal progress(int localId, real sent, real total)
     signal uploaded(int localId, var book, bool duplicate, var sent)
     signal failed(int localId, string code, string message)
+    // Every upload held was let go of by cancelAll() (a new session's token,
+    // another user): none of them is answered, and whoever handed them over
+    // hands over again what still waits.
+    signal allCanceled()
 
     property var _queue: []      // [{ localId, book }], waiting in order
     property var _handle: 0
@@ -52,6 +56,7 @@ ApiObject {
             _handle = 0
             current = -1
         }
+        allCanceled()
     }
 
     // What a book record holds of this computer alone: its file, its ids and

@@ -2,6 +2,10 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
@@ -28,6 +32,17 @@ class JourneyQuitTest : public QObject
     Session session;
     WId window = 0;
     QSize size;
+
+    // Signs the started run in by the keyboard and takes its main window;
+    // false (the running test failed) when it did not come.
+    static bool signedIn(Session &run, WId &shown, QSize &shownSize)
+    {
+        JourneySteps::signInByKeyboard(run);
+        if (QTest::currentTestFailed())
+            return false;
+        takeWindow(shown, shownSize);
+        return !QTest::currentTestFailed();
+    }
 
     void openComic(bool continueRow)
     {
@@ -95,9 +110,10 @@ private slots:
     // A page turned a moment before the program is asked to end, its place
     // held by the wait after which a place is kept, a request to the service
     // unanswered: the program keeps the place as it ends, and the book opens
-    // there at the next start. A comic's place
-    // is known as the key turns it; the novel's once its page has told where
-    // the reader is (it says so), and the end comes at once after that.
+    // there at the next start. The place is the one the press turns to,
+    // known as the key turns it, for the novel too, whose page takes longer
+    // than the 0.2 s to lay the turn out and tell where the reader is; the
+    // novel is also ended right after its page has told its place.
     void aTurnJustBeforeTheEndIsKept_data()
     {
         QTest::addColumn<Ending>("ending");
@@ -107,7 +123,10 @@ private slots:
         const QString novel = QStringLiteral("epub/moby-dick.epub");
         QTest::newRow("comic, Ctrl+Q") << Ending::Quit << comic << QByteArray();
         QTest::newRow("comic, SIGTERM") << Ending::Terminate << comic << QByteArray();
-        QTest::newRow("novel, Ctrl+Q") << Ending::Quit << novel << QByteArray("CFI calculation result");
+        QTest::newRow("novel, Ctrl+Q") << Ending::Quit << novel << QByteArray();
+        QTest::newRow("novel, SIGTERM") << Ending::Terminate << novel << QByteArray();
+        QTest::newRow("novel, SIGHUP") << Ending::HangUp << novel << QByteArray();
+        QTest::newRow("novel, Ctrl+Q once laid out") << Ending::Quit << novel << QByteArray("CFI calculation result");
         QTest::newRow("paper, Ctrl+Q") << Ending::Quit << QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")
                                        << QByteArray();
     }
@@ -151,7 +170,7 @@ private slots:
         } else {
             pressKeys({QStringLiteral("Right")}, 0);
             QTest::qWait(200);
-            signalProgram(app, SIGTERM);
+            signalProgram(app, ending == Ending::HangUp ? SIGHUP : SIGTERM);
         }
         QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
         seen += app.readAll();
@@ -224,12 +243,10 @@ private slots:
         JourneySteps::seedAccount(fake);
         const QString marks = QStringLiteral("books/%1/bookmarks").arg(JourneySteps::mobyDickId);
         run.start();
-        JourneySteps::signInByKeyboard(run);
-        if (QTest::currentTestFailed())
-            return;
         WId shown = 0;
         QSize shownSize;
-        takeWindow(shown, shownSize);
+        if (!signedIn(run, shown, shownSize))
+            return;
         JourneySteps::downloadAndRead(run, shown, JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
         if (QTest::currentTestFailed())
             return;
@@ -271,6 +288,62 @@ private slots:
         QCOMPARE(fake.requestCount("POST", marks), 0);
         QCOMPARE(fake.collection(marks).size(), 1);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-bookmark-reopened"));
+    }
+
+    // A book's download killed midway (SIGKILL, the service holding the
+    // file back): the partial file it was writing is left in the program's
+    // books folder, and the next start takes it away. A file of the user's
+    // with the same ending, in a folder of theirs, stays as it was.
+    void aDownloadKilledMidwayLeavesNothingAtTheNextStart()
+    {
+        Session run;
+        run.begin();
+        auto &[fake, profile, app, seen] = run;
+        JourneySteps::seedAccount(fake);
+        const QString theirs = profile.home.filePath(QStringLiteral("Downloads/.Moby-Dick_2001.part"));
+        QVERIFY(QDir().mkpath(QFileInfo(theirs).absolutePath()));
+        {
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(1000, 'u')), 1000);
+        }
+        run.start();
+        WId shown = 0;
+        QSize shownSize;
+        if (!signedIn(run, shown, shownSize))
+            return;
+        settle(shown, 1000);
+        const QString file = QStringLiteral("books/%1/file").arg(JourneySteps::mobyDickId);
+        fake.hold("GET", file);
+        focusWindow(shown);
+        QVERIFY(clickShelfCard(run, shown, JourneySteps::mobyDickTitle));
+        QVERIFY(waitForItemFocus(run, QStringLiteral("Download")));
+        pressKeys({QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 30000);
+        const auto partial = [&profile] {
+            QStringList found;
+            QDirIterator it(profile.dataHome, {QStringLiteral("*.part")}, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(partial().size(), 1, 10000);
+        signalProgram(app, SIGKILL);
+        QVERIFY(app.waitForFinished(30000));
+        seen += app.readAll();
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-download-killed"));
+        QCOMPARE(partial().size(), 1);
+        fake.clearOverrides();
+
+        seen.clear();
+        run.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        takeWindow(shown, shownSize);
+        settle(shown, 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(partial().isEmpty(), qPrintable(partial().join(u' ')), 15000);
+        QCOMPARE(QFileInfo(theirs).size(), 1000);
+        JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-download-swept"));
     }
 
     void closingTheWindowKeepsWhatWasWritten()

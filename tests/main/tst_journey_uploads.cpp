@@ -34,6 +34,36 @@ int seedTwoBookAccount(FakeService &fake)
     return userId;
 }
 
+// Starts the program on the begun session with a sign-in link for the
+// account `userId`, as the desktop hands one over, and waits until its shelf
+// shows the account's books and its sync has run (the series listed), then
+// a moment more. Answers the main window; 0 (the running test failed) when
+// it did not come.
+WId onTheAccountsShelf(Session &session, int userId)
+{
+    if (!(userId > 0)) {
+        QTest::qFail("the account is made", __FILE__, __LINE__);
+        return 0;
+    }
+    session.startWithSignInLink(userId);
+    if (!waitForOutput(session.app, session.seen, "Window shown: main window", 90000)) {
+        QTest::qFail(session.seen.constData(), __FILE__, __LINE__);
+        return 0;
+    }
+    const WId window = waitForVisibleWindow();
+    if (!window || !showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000)) {
+        QTest::qFail("the account's shelf shows", __FILE__, __LINE__);
+        return 0;
+    }
+    if (!QTest::qWaitFor([&session] { return session.fake.requestCount("GET", QStringLiteral("series")) >= 1; },
+                         30000)) {
+        QTest::qFail("the session's sync runs", __FILE__, __LINE__);
+        return 0;
+    }
+    settle(window, 1000);
+    return window;
+}
+
 // The requests to `method` `pattern` that the service answered 2xx.
 QList<FakeRequest> answered(const FakeService &fake, const QByteArray &method, const QString &pattern)
 {
@@ -184,14 +214,9 @@ private slots:
                                                       {QStringLiteral("title"),
                                                        QStringLiteral("Captain Science Alternate")}}});
         }
-        session.startWithSignInLink(userId);
-        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
-        const WId window = waitForVisibleWindow();
-        QVERIFY(window);
-        QVERIFY2(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000), "the account's shelf shows");
-        // The session's sync has run (the account's series listed).
-        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("GET", QStringLiteral("series")) >= 1, 30000);
-        settle(window, 1000);
+        const WId window = onTheAccountsShelf(session, userId);
+        if (!window)
+            return;
         if (comicHeld) {
             // The comic uploaded from another computer meanwhile, as the
             // service keeps it.
@@ -260,6 +285,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownNamed(session, comicCard), comicCards, 20000);
         keepPicture(QStringLiteral("uploads-cards"), window);
         endJourney(app, seen, QStringLiteral("uploads-end"));
+    }
+
+    // A book added while signed in, its upload cut by Quit: the service
+    // took the upload's announcement, or its file, and never answered. At
+    // the next start the upload goes again by itself, once: the service
+    // gets the announcement and the file, and the account holds the book.
+    void anUploadCutByQuitGoesAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("the announcement taken") << QByteArray("POST") << QStringLiteral("uploads");
+        QTest::newRow("the file taken") << QByteArray("PUT") << QStringLiteral("uploads/*/file");
+    }
+
+    void anUploadCutByQuitGoesAtTheNextStart()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, pattern);
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        WId window = onTheAccountsShelf(session, seedTwoBookAccount(fake));
+        if (!window)
+            return;
+        const int heldBooks = int(fake.collection(QStringLiteral("books")).size());
+
+        fake.hold(method, pattern);
+        QTemporaryDir books(profile.home.filePath(QStringLiteral("books-XXXXXX")));
+        QVERIFY(copyInto(books, {QStringLiteral("epub/moby-dick.epub")}));
+        addAllInFolder(session, window, books.path(), false);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 60000);
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "Ctrl+Q ends the program");
+        seen += app.readAll();
+        keepOutput(app, seen, QStringLiteral("uploads-cut-by-quit"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        // What was held goes with the connection the program closed.
+        fake.clearOverrides();
+        fake.release();
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks);
+        fake.clearRequests();
+
+        seen.clear();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        window = waitForVisibleWindow();
+        QVERIFY(window);
+        const bool up = filesSent(session, 1, 60000);
+        keepPicture(QStringLiteral("uploads-cut-next-start"), window);
+        keepOutput(app, seen, QStringLiteral("uploads-cut-next-start"));
+        QVERIFY2(up, qPrintable(announcedTitles(fake).join(u'|')));
+        QCOMPARE(int(answered(fake, "POST", QStringLiteral("uploads")).size()), 1);
+        QCOMPARE(int(answered(fake, "PUT", QStringLiteral("uploads/*/file")).size()), 1);
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 20000);
+        endJourney(app, seen, QStringLiteral("uploads-cut-end"));
     }
 
     // A service that takes the connections and answers nothing: Refresh

@@ -19,6 +19,11 @@ Modal {
     property var books: []
     property int uploading: -1
     property real progress: -1
+    // Why each book waits that is not being uploaded, by local id (as text):
+    // "queued" (the uploads before it go first), "shelf" (its shelf or series
+    // is not in the library yet), "offline" (the service can't be reached);
+    // any other waiting book has nothing under way to send it.
+    property var waitReasons: ({})
 
     // { id, title, at } of the books that reached the library a moment ago.
     property var _done: []
@@ -55,7 +60,7 @@ Modal {
         const rows = []
         for (const e of _done)
             rows.push({ key: "done:" + e.id, localId: -1, title: e.title, done: true,
-                        status: "", errorCode: "", errorMessage: "", hasError: false })
+                        status: "", errorCode: "", errorMessage: "", hasError: false, waitReason: "" })
         for (const b of (books || [])) {
             if (!b)
                 continue
@@ -69,7 +74,8 @@ Modal {
                 status: upload.status !== undefined && upload.status !== null ? String(upload.status) : "",
                 hasError: error !== undefined && error !== null,
                 errorCode: error && error.code !== undefined && error.code !== null ? String(error.code) : "",
-                errorMessage: error && error.message !== undefined && error.message !== null ? String(error.message) : ""
+                errorMessage: error && error.message !== undefined && error.message !== null ? String(error.message) : "",
+                waitReason: String((root.waitReasons || {})[String(b.local_id)] || "")
             })
         }
         return rows
@@ -104,6 +110,7 @@ Modal {
 
     on_DoneChanged: _syncRows()
     onBooksChanged: _syncRows()
+    onWaitReasonsChanged: _syncRows()
     Component.onCompleted: _syncRows()
 
     ListModel { id: rowModel }
@@ -228,9 +235,16 @@ Modal {
             required property bool hasError
             required property string errorCode
             required property string errorMessage
+            required property string waitReason
 
             readonly property bool current: !done && localId === root.uploading
             readonly property bool failed: !done && !current && (status === "failed" || status === "canceled")
+            readonly property bool waiting: !done && !current && status === "waiting"
+            readonly property string why: !waiting ? ""
+                : waitReason === "queued" ? qsTr("It uploads once the books before it have.")
+                : waitReason === "shelf" ? qsTr("It uploads once its shelf or series is in your library.")
+                : waitReason === "offline" ? qsTr("It uploads once Paperloom can be reached.")
+                : qsTr("Nothing is uploading it now.")
             readonly property real fraction: done ? 1 : current ? root.progress : -1
             // Halves round up, as Math.round does for positive numbers.
             readonly property int percent: Math.round(fraction * 100)
@@ -246,11 +260,12 @@ Modal {
             Accessible.role: Accessible.ListItem
             Accessible.name: failed ? Texts.fill(qsTr("%1, not uploaded: %2"), [title, message])
                            : fraction >= 0 ? Texts.fill(qsTr("%1, %2% uploaded"), [title, percent])
+                           : waiting ? Texts.fill(qsTr("%1, waiting to upload: %2"), [title, why])
                            : title
 
             HoverHandler { id: rowHover }
-            ToolTip.visible: row.failed && rowHover.hovered
-            ToolTip.text: row.message
+            ToolTip.visible: (row.failed || row.waiting) && rowHover.hovered
+            ToolTip.text: row.failed ? row.message : row.why
 
             ColumnLayout {
                 Layout.fillWidth: true
@@ -281,9 +296,18 @@ Modal {
                         text: row.fraction >= 0 && !row.failed ? qsTr("%1%").arg(row.percent) : ""
                     }
                 }
+                Label {
+                    objectName: "uploadWaitReason"
+                    visible: row.waiting
+                    Layout.fillWidth: true
+                    textStyle: Theme.typography.caption
+                    color: root.ThemeScope.color.textMuted
+                    elide: Text.ElideRight
+                    text: row.why
+                }
                 Rectangle {
                     objectName: "uploadLine"
-                    visible: !row.failed
+                    visible: !row.failed && !row.waiting
                     Layout.fillWidth: true
                     Layout.preferredHeight: Theme.size.progressLine
                     Layout.topMargin: Theme.spacing.xs
@@ -301,7 +325,7 @@ Modal {
             }
             RowAction {
                 objectName: "retryUploadButton"
-                visible: row.failed
+                visible: row.failed || row.waiting
                 text: qsTr("Try Again")
                 iconSource: "qrc:/qt/qml/PaperloomStyle/resources/icons/rotate-right-solid.svg"
                 iconSize: Theme.size.uploadRetryIcon

@@ -54,6 +54,12 @@ QtObject {
         property bool isRetrievingPageLabel: false
         property var pendingPageLabelRetrieval: ({})
         property var pendingApply: null
+        // The place a press turns to, kept from the press until the page
+        // has laid the turn out and told where it is (`turnedTo()`), and
+        // the count of presses, so that a place the page measured before
+        // the last press does not stand for it.
+        property var turned: null
+        property int turns: 0
 
         readonly property PositionSaveTimer debounceTimer: PositionSaveTimer {
             onTriggered: root._publish()
@@ -166,6 +172,7 @@ QtObject {
     }
 
     function calculateAndUpdateReadingPosition(currentScrollPositionX, currentScrollPositionY, windowWidth) {
+        const turns = d.turns
         const position = calculateReadingPosition(currentScrollPositionX, currentScrollPositionY, windowWidth)
         if (position.chapterIndex === -1) {
             root.readingPositionDeferred()
@@ -177,6 +184,10 @@ QtObject {
                 + epubController.scriptCall("Paperloom.CFI.getCFIForPosition", [position.positionInRatioOfHeight])
         epubController.postJsJob(frameName, script, function (result) {
             console.log("CFI calculation result: ", result)
+            // Measured after the last press: the page's account, with its
+            // CFI, takes the place of the one the press named.
+            if (turns === d.turns)
+                d.turned = null
             d.cfi = typeof result === "string" ? result : ""
             root.chapterName = position.chapterName
             root.chapterIndex = position.chapterIndex
@@ -197,16 +208,49 @@ QtObject {
             return
         }
         d.updatedAt = ReadingMath.wholeSecond(root.now())
-        const record = {
+        const turned = d.turned
+        const record = turned !== null ? {
+            "chapter_index": turned.chapterIndex,
+            "page_position_in_book": turned.pagePositionInBook,
+            "percentage": turned.readingProgressInPercent,
+            "updated_at": d.updatedAt.toISOString()
+        } : {
             "chapter_index": chapterIndex,
             "page_position_in_book": d.pagePositionInBook,
             "percentage": d.readingProgressInPercent,
             "updated_at": d.updatedAt.toISOString()
         }
-        if (d.cfi !== "")
+        if (turned === null && d.cfi !== "")
             record["cfi"] = d.cfi
         console.log("about to update reading position from reader: " + JSON.stringify(record))
         root.updateReadingPosition(record)
+    }
+
+    // A press turns to a page (`ratio` the share of chapter `chapterIndex`
+    // before it): that place is what is kept from the press on, until the
+    // page has laid the turn out and measured it. The page takes a while to
+    // lay a turn out and tell its place (a chapter's CFI is asked of it
+    // after that), and an end that comes meanwhile (Quit, SIGTERM, SIGHUP,
+    // the book closed) would else keep the page before the turn. Without a
+    // CFI the place is gone to by its share of the book, the page it lies on.
+    function turnedTo(chapterIndex, ratio) {
+        const chapters = _chaptersCount()
+        if (!(chapterIndex >= 0 && chapterIndex < chapters) || !(ratio >= 0 && ratio <= 1))
+            return
+        ++d.turns
+        d.turned = {
+            chapterIndex: chapterIndex,
+            pagePositionInBook: ReadingMath.pagePositionInBook(isFixedLayout, chapterIndex, ratio, chapters),
+            readingProgressInPercent: ReadingMath.readingProgressPercent(chapterWeights(), chapterIndex, ratio)
+        }
+        d.debounceTimer.restart()
+    }
+
+    // The press's place at a scroll position across the pages laid out.
+    function turnedToScroll(scrollX, scrollY) {
+        const found = _chapterAt(scrollX, scrollY)
+        if (found.success)
+            turnedTo(found.chapterIndex, found.ratio)
     }
 
     // The place reached last is kept at once when the book closes, whether
@@ -292,6 +336,7 @@ QtObject {
         }
         d.timeStampOfReadingPositionInProgress = stamp
         d.blockReadingPositionChange = true
+        d.turned = null
         const apply = function () { _goToStoredPlace(record, stamp) }
         if (epubReady) {
             apply()

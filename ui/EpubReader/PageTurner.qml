@@ -1,5 +1,7 @@
 import QtQuick
 
+import "ReadingMath.js" as ReadingMath
+
 // Page turning: a turn back or on (a spread, a screen of text that flows
 // in a fixed-layout page, a page of reflowable text, waiting for the
 // chapter beyond where it is not in yet), a turn towards a side of the
@@ -150,6 +152,7 @@ QtObject {
                 return
             }
             fixed.arriveAtFlowingPage(page, step)
+            controller.readingPosition.turnedTo(page, 0)
             if (slidesPages) {
                 fixedSlide.slide((step < 0) !== controller.isRtl ? "left" : "right")
                 return
@@ -175,17 +178,21 @@ QtObject {
                 && !(loading.isLoaded(neighbour) && controller.loadedChaptersMetaInfo.find(
                          e => e.index === neighbour).ready)) {
             turnAfterLoad += step < 0 ? -1 : 1
+            // The page turned to is the neighbour's first, or back its last.
+            controller.readingPosition.turnedTo(neighbour, step > 0 ? 0 : 0.999999)
             // A chapter shown alone keeps the page to itself a while
             // longer: the turn waits for the neighbour loaded after.
             if (!loading.isLoaded(neighbour) && loading.heldAlone < 0)
                 loading.loadChapterIndexInPaginatedMode(neighbour, 0, "")
             return
         }
+        const target = Math.max(0, x + step * w)
+        controller.readingPosition.turnedToScroll(ReadingMath.pageStart(target, w), controller.scrollPositionY)
         if (slidesPages) {
             controller.slidePages(step)
             return
         }
-        controller.calculateAndScrollToNewViewPageInReflowablePaginatedMode(Math.max(0, x + step * w))
+        controller.calculateAndScrollToNewViewPageInReflowablePaginatedMode(target)
     }
     // The chapter whose pages lie at the scroll position across the pages.
     function chapterAt(x) {

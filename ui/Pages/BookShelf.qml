@@ -749,6 +749,7 @@ Rectangle {
         books: root.guest || !root.uploadQueue ? [] : root.uploadQueue.books
         uploading: root.uploadQueue && root.uploadQueue.uploads ? root.uploadQueue.uploads.current : -1
         progress: root.uploadQueue ? root.uploadQueue.progress : -1
+        waitReasons: root.uploadQueue ? root.uploadQueue.waitReasons : ({})
 
         // Files chosen here, until the dialog closes: once a book of them
         // is on the shelf, the dialog has done what it was opened for and

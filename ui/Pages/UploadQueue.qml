@@ -17,12 +17,38 @@ QtObject {
     property var books: []
     // How much of the file being uploaded is sent, 0 to 1; -1 before any.
     property real progress: -1
+    // Why each waiting book that is not on its way waits, by local id (as
+    // text): "queued" (handed over, behind the one uploading), "shelf" (its
+    // shelf or series is not the account's yet), "offline"; "" when nothing
+    // holds it (retry() hands it over).
+    readonly property var waitReasons: {
+        root._handedRevision
+        const current = root.uploads ? root.uploads.current : -1
+        const reasons = {}
+        for (let i = 0; i < books.length; ++i) {
+            const book = books[i]
+            const upload = book.upload || {}
+            if (upload.status !== "waiting" || book.local_id === current)
+                continue
+            reasons[String(book.local_id)] = !online ? "offline"
+                : _onLocalShelf(book) ? "shelf"
+                : _isHanded(book.local_id) ? "queued" : ""
+        }
+        return reasons
+    }
 
     // The next hand-over also tries again the uploads that got no answer.
     property bool _retryFailed: false
+    // The uploads object let go of everything it held (cancelAll(), as a new
+    // session's token comes): nothing is handed over until the next start(),
+    // which comes once the service has answered for the user now signed in,
+    // so that no book goes under the token of a user it does not belong to.
+    property bool _heldUntilStart: false
     // The books the uploads object holds, by local id: the record as last
     // handed over or updated, as text.
     property var _handed: ({})
+    // Counts the changes of `_handed`, which is changed in place.
+    property int _handedRevision: 0
     // The latest list not taken yet; a burst is taken once.
     property var _pending: null
     // The books the user added from this computer since the current user
@@ -40,6 +66,7 @@ QtObject {
 
     function start() {
         _retryFailed = true
+        _heldUntilStart = false
         DataStore.requestPendingUploads(DataStore.settings.userId)
     }
 
@@ -120,16 +147,18 @@ QtObject {
 
     function _hand(book) {
         _handed[String(book.local_id)] = _recordText(book)
+        ++_handedRevision
         uploads.upload(book.local_id, book)
     }
 
     function _release(localId) {
         delete _handed[String(localId)]
+        ++_handedRevision
         uploads.cancel(localId)
     }
 
     function _uploadWaiting() {
-        if (!online)
+        if (!online || _heldUntilStart)
             return
         const retryFailed = _retryFailed
         _retryFailed = false
@@ -175,6 +204,7 @@ QtObject {
                     _release(book.local_id)
                 else
                     delete _handed[key]
+                ++_handedRevision
                 continue
             }
             if (_onLocalShelf(book)) {
@@ -228,6 +258,7 @@ QtObject {
             root.books = []
             root._pending = null
             root._handed = {}
+            ++root._handedRevision
             root._added = {}
             root.uploads.cancelAll()
             root.progress = -1
@@ -265,6 +296,15 @@ QtObject {
 
         function onCurrentChanged() {
             root.progress = -1
+        }
+
+        // None of what was handed over is held or answered any more: it is
+        // handed over again, as a book that waits, once start() comes (a
+        // book's upload cut so would else wait for ever, marked as handed).
+        function onAllCanceled() {
+            root._handed = {}
+            ++root._handedRevision
+            root._heldUntilStart = true
         }
 
         function onProgress(localId, sent, total) {

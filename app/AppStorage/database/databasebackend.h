@@ -144,6 +144,9 @@ public:
     void mendBlackCovers();
     // What imports ended by a kill left: their copies that no row names go.
     void sweepUnfinishedImports();
+    // What downloads of books ended by a kill left: their partial files
+    // that no row names go.
+    void sweepUnfinishedDownloads();
     // Whether a book row names the file, as its book file (and with covers
     // as its kept cover too), however the row and the asker spell the
     // folders on its way; true when the rows cannot be read.

@@ -5,6 +5,7 @@
 
 #include "bookfile.h"
 #include "bookimport.h"
+#include "partialdownloads.h"
 #include "storedpaths.h"
 #include "unfinishedimports.h"
 
@@ -435,6 +436,17 @@ void DataBase::sweepUnfinishedImports()
     // A library set aside at this start may name the marked copies: they
     // stay with it.
     UnfinishedImports::sweep(booksFolder(), named, !m_setAsideFile.isEmpty());
+}
+
+void DataBase::sweepUnfinishedDownloads()
+{
+    // A book's download ended midway (the program killed) left its partial
+    // file beside the books downloaded whole; a file any row names stays,
+    // and so does every file while a library set aside at this start, whose
+    // rows cannot be asked, may name it.
+    if (!m_setAsideFile.isEmpty())
+        return;
+    PartialDownloads::sweep(booksFolder(), [this](const QString &file) { return aRowNames(file, true); });
 }
 
 void DataBase::addBookFile(int userId, const QString &fileName, const QString &path, QJsonObject metadata)

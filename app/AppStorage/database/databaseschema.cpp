@@ -162,6 +162,7 @@ void DataBase::init()
     m_initialised = true;
     followBooksFolder();
     sweepUnfinishedImports();
+    sweepUnfinishedDownloads();
     mendBlackCovers();
     if (m_initialised)
         loadSettings();

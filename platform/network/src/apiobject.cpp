@@ -3,6 +3,7 @@
 #include "highlightchanges.h"
 #include "networklog.h"
 #include "outgoingrecord.h"
+#include "partialdownloads.h"
 #include "restservice.h"
 #include "urlpolicy.h"
 
@@ -244,7 +245,7 @@ double ApiObject::download(const QVariantList &path, const QString &folder, cons
         return 0;
     }
     const QDir dir(folder);
-    auto *file = new QFile(dir.filePath(QLatin1Char('.') + name + QStringLiteral(".part")), this);
+    auto *file = new QFile(PartialDownloads::pathFor(folder, name), this);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         delete file;
         QTimer::singleShot(0, this, [answer] {

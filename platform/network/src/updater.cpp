@@ -1,6 +1,7 @@
 #include "updater.h"
 
 #include "networklog.h"
+#include "partialdownloads.h"
 #include "restservice.h"
 #include "updatechecker.h"
 #include "urlpolicy.h"
@@ -9,12 +10,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
 Updater::Updater(QObject *parent)
     : ApiObject(parent)
 {
+    // What a download of an earlier run left in the folder, once the folder
+    // is set (the properties are given before the event loop turns).
+    QTimer::singleShot(0, this, [this] { PartialDownloads::sweep(downloadFolder(), {}, true); });
 }
 
 Updater::~Updater()
@@ -242,7 +247,7 @@ void Updater::startDownload()
     const QString name = UrlPolicy::safeFileName(QStringLiteral("Paperloom-") + m_latestVersion, QStringLiteral("update"))
         + QLatin1Char('-') + UrlPolicy::safeFileName(m_downloadUrl.fileName(), QStringLiteral("package"));
     m_downloadedFile = QDir(downloadFolder()).filePath(name);
-    m_file = new QFile(m_downloadedFile + QStringLiteral(".part"), this);
+    m_file = new QFile(PartialDownloads::pathFor(downloadFolder(), name), this);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         delete m_file;
         m_file = nullptr;

@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -42,6 +43,8 @@ private slots:
     void updateDownloadRefused_data();
     void updateDownloadRefused();
     void applyUpdateFails();
+    void anUnfinishedUpdateGoesAtTheNextStart_data();
+    void anUnfinishedUpdateGoesAtTheNextStart();
     void releaseNotesForLanguage_data();
     void releaseNotesForLanguage();
     void isVersionBelow_data();
@@ -535,6 +538,55 @@ void TestNetworkDownloads::applyUpdateFails()
     f.updater.applyUpdate(); // tried again: reported again
     QVERIFY(error.size() > first);
     QCOMPARE(f.updater.failure(), Updater::InstallFailed);
+}
+
+// What the update's download ended midway by a kill leaves in the updates
+// folder: its partial file (hidden, or as an earlier version named it), gone
+// once the next start's updater is there. The package downloaded whole, a
+// partial file this run is writing, and the same names in a folder that is
+// not the program's stay.
+void TestNetworkDownloads::anUnfinishedUpdateGoesAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("left by a killed download") << ".Paperloom-1_6_0-paperloom-1_6_0_deb.part" << "earlier" << true;
+    QTest::newRow("as an earlier version named it") << "Paperloom-1_6_0-paperloom-1_6_0_deb.part" << "earlier" << true;
+    QTest::newRow("the package downloaded whole") << "Paperloom-1_6_0-paperloom-1_6_0_deb" << "earlier" << false;
+    QTest::newRow("written by this run") << ".Paperloom-1_6_0-paperloom-1_6_0_deb.part" << "now" << false;
+    QTest::newRow("a name no download makes") << ".release.notes.part" << "earlier" << false;
+    QTest::newRow("the folder outside the program's") << ".Paperloom-1_6_0-paperloom-1_6_0_deb.part" << "outside"
+                                                       << false;
+}
+
+void TestNetworkDownloads::anUnfinishedUpdateGoesAtTheNextStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, goes);
+    const QString folder = kind == QLatin1String("outside")
+        ? QDir::home().filePath(QStringLiteral("Downloads"))
+        : QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(2400, 'u')), 2400);
+        QVERIFY(file.flush());
+        // As a run that ended before this one began left it.
+        if (kind != QLatin1String("now"))
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
+    }
+    {
+        // The next start: the program's updater, its folder given.
+        Updater updater;
+        updater.setDownloadFolder(folder);
+        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        QCOMPARE(QFileInfo::exists(path), !goes);
+    }
+    QFile::remove(path);
 }
 
 void TestNetworkDownloads::releaseNotesForLanguage_data()

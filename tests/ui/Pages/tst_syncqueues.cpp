@@ -12,6 +12,7 @@
 #include "../../samplebooks.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QtTest>
@@ -1011,6 +1012,50 @@ private slots:
         QVERIFY(settle());
         QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE user_id = 1 AND remote_id > 0;").toInt(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE user_id = 2;").toInt(), 0);
+    }
+
+    // The uploads object lets go of what it holds (as a new session's token
+    // comes, a moment after the start has handed a book over): the book
+    // waits with nothing under way to send it, and says so; the next
+    // start() (the session's sync, Refresh Shelf) hands it over again, and
+    // so does a retry, and it is uploaded once.
+    void uploadsLetGoOfAreHandedOverAgain_data()
+    {
+        QTest::addColumn<bool>("byRetry");
+        QTest::newRow("the next start") << false;
+        QTest::newRow("a retry") << true;
+    }
+
+    void uploadsLetGoOfAreHandedOverAgain()
+    {
+        QFETCH(bool, byRetry);
+        fx->fake().delay("POST", "uploads", 500);
+        auto queue = makeQueue("UploadQueue", "uploads", uploadsApi);
+        QSignalSpy uploaded(queue.get(), SIGNAL(uploaded(QVariant, int)));
+        call(queue.get(), "add", {QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(writeBook("Zeta"))})});
+        QTRY_COMPARE_WITH_TIMEOUT(sent("POST", "uploads").size(), 1, 10000);
+        const int localId = arrayOf(queue.get(), "books").first().toObject().value("local_id").toInt();
+        // On its way: it does not wait.
+        QVERIFY(!js(queue->property("waitReasons")).toObject().contains(QString::number(localId)));
+        call(uploadsApi, "cancelAll");
+        QTest::qWait(700);
+        QVERIFY(settle());
+        QCOMPARE(uploaded.count(), 0);
+        fx->fake().clearOverrides();
+        if (byRetry) {
+            // It waits, and nothing holds it: not "queued".
+            const QJsonObject reasons = js(queue->property("waitReasons")).toObject();
+            QVERIFY2(reasons.contains(QString::number(localId)), qPrintable(QJsonDocument(reasons).toJson()));
+            QCOMPARE(reasons.value(QString::number(localId)).toString(), QString());
+            call(queue.get(), "retry", {localId});
+        } else {
+            call(queue.get(), "start");
+        }
+        QVERIFY(uploaded.wait(10000));
+        QVERIFY(settle());
+        QTRY_COMPARE(arrayOf(queue.get(), "books").size(), 0);
+        QCOMPARE(sent("POST", "uploads").size(), 2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE user_id = 1 AND remote_id > 0;").toInt(), 1);
     }
 
     // Books added at once while online, a comic in series the account

@@ -1,5 +1,8 @@
 #include "databasefixture.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
+
 class TestDataBaseBooks : public QObject
 {
     Q_OBJECT
@@ -167,6 +170,67 @@ private slots:
         QList<int> got = ready.at(0).at(1).value<QList<int>>();
         std::sort(got.begin(), got.end());
         QCOMPARE(got, expected);
+    }
+
+    // What a book's download ended midway by a kill leaves in the books
+    // folder: its hidden partial file, gone after the next start. Only that:
+    // a partial file a row names, one this run is writing, a link in the
+    // folder (and the user's file it points to), a name no download makes,
+    // and the same name in a folder that is not the program's all stay.
+    void partialDownloadsOfAnEarlierRunGoAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("left by a killed download") << ".Moby_Dick_11.part" << "earlier" << true;
+        QTest::newRow("a title in another script") << QString::fromUtf8(".Война_и_мир_12.part") << "earlier" << true;
+        QTest::newRow("named by a row") << ".Named_13.part" << "named" << false;
+        QTest::newRow("written by this run") << ".Under_way_14.part" << "now" << false;
+        QTest::newRow("a link to the user's file") << ".Linked_15.part" << "link" << false;
+        QTest::newRow("a name no download makes") << ".notes.txt.part" << "earlier" << false;
+        QTest::newRow("not hidden") << "Moby_Dick_11.part" << "earlier" << false;
+        QTest::newRow("the books folder outside the program's") << ".Moby_Dick_11.part" << "outside" << false;
+    }
+
+    void partialDownloadsOfAnEarlierRunGoAtTheNextStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, goes);
+        // The user's own files, in a folder of theirs.
+        const QString theirs = QDir::home().filePath("Downloads");
+        QVERIFY(QDir().mkpath(theirs));
+        const QString usersFile = theirs + "/" + name;
+        const auto write = [](const QString &path, bool earlier) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+            if (file.write(QByteArray(700, 'b')) != 700 || !file.flush())
+                return false;
+            // As a run that ended before this one began left it.
+            return !earlier || file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600),
+                                                QFileDevice::FileModificationTime);
+        };
+        QVERIFY(write(usersFile, true));
+        const auto restore = qScopeGuard([] { DataBase::setBooksFolder({}); });
+        if (kind == "outside")
+            DataBase::setBooksFolder(theirs);
+        const QString folder = DataBase::booksFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/" + name;
+        if (kind == "link")
+            QVERIFY(QFile::link(usersFile, path));
+        else if (kind != "outside")
+            QVERIFY(write(path, kind != "now"));
+        if (kind == "named")
+            QVERIFY(exec(QStringLiteral("UPDATE books SET path = '%1' WHERE local_id = 1;").arg(path)));
+
+        QVERIFY(m_fx.reopen());
+        QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !goes);
+        QVERIFY(QFileInfo::exists(usersFile));
+        QCOMPARE(QFileInfo(usersFile).size(), 700);
+        QFile::remove(path);
+        QFile::remove(usersFile);
     }
 };
 

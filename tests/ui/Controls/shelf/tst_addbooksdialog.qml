@@ -49,8 +49,22 @@ TestCase {
 
     function test_rowStates_data() {
         return [
-            { tag: "waiting", upload: { status: "waiting" }, uploading: -1, progress: -1,
-              failed: false, percent: "", name: "A", retry: false },
+            // A book that waits says why, and can be tried again.
+            { tag: "waiting, nothing under way", upload: { status: "waiting" }, uploading: -1, progress: -1,
+              failed: false, percent: "", name: "A, waiting to upload: Nothing is uploading it now.", retry: true,
+              why: "Nothing is uploading it now." },
+            { tag: "waiting behind another", upload: { status: "waiting" }, reason: "queued", uploading: 2,
+              progress: 0.5, failed: false, percent: "",
+              name: "A, waiting to upload: It uploads once the books before it have.", retry: true,
+              why: "It uploads once the books before it have." },
+            { tag: "waiting for its shelf", upload: { status: "waiting" }, reason: "shelf", uploading: -1,
+              progress: -1, failed: false, percent: "",
+              name: "A, waiting to upload: It uploads once its shelf or series is in your library.", retry: true,
+              why: "It uploads once its shelf or series is in your library." },
+            { tag: "waiting offline", upload: { status: "waiting" }, reason: "offline", uploading: -1,
+              progress: -1, failed: false, percent: "",
+              name: "A, waiting to upload: It uploads once Paperloom can be reached.", retry: true,
+              why: "It uploads once Paperloom can be reached." },
             { tag: "no upload record", upload: undefined, uploading: -1, progress: -1,
               failed: false, percent: "", name: "A", retry: false },
             { tag: "current, nothing sent", upload: { status: "waiting" }, uploading: 1, progress: -1,
@@ -82,7 +96,8 @@ TestCase {
     function test_rowStates(data) {
         const title = data.title ?? "A"
         const dialog = openDialog({ books: [book(1, title, data.upload)], uploading: data.uploading,
-                                    progress: data.progress })
+                                    progress: data.progress,
+                                    waitReasons: data.reason !== undefined ? { "1": data.reason } : {} })
         const r = row(dialog, title)
         verify(r)
         compare(r.failed, data.failed)
@@ -91,7 +106,19 @@ TestCase {
         compare(findChild(r, "uploadErrorIcon").visible, data.failed)
         compare(findChild(r, "retryUploadButton").visible, data.retry)
         compare(findChild(r, "removeUploadButton").text, "Remove")
-        compare(findChild(r, "uploadLine").visible, !data.failed)
+        compare(findChild(r, "uploadLine").visible, !data.failed && data.why === undefined)
+        compare(findChild(r, "uploadWaitReason").visible, data.why !== undefined)
+        compare(findChild(r, "uploadWaitReason").text, data.why ?? "")
+    }
+
+    // Try Again on a book that waits asks for its upload again.
+    function test_retryOfAWaitingBook() {
+        const dialog = openDialog({ books: [book(5, "W", { status: "waiting" })] })
+        const retry = spy(dialog, "retryRequested")
+        const r = row(dialog, "W")
+        mouseClick(findChild(r, "retryUploadButton"))
+        compare(retry.count, 1)
+        compare(retry.signalArguments[0][0], 5)
     }
 
     function test_signals() {
