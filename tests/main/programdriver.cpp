@@ -817,6 +817,33 @@ public:
         return lastPlace([&name](const ShownItem &item) { return item.name == name; });
     }
 
+    // What the text interface hands out of the last shown field of that
+    // name, read as a client reads it.
+    std::optional<TextReading> textOf(const QString &name)
+    {
+        QList<Accessible> objects;
+        const QList<ShownItem> shown = shownItems(&objects);
+        for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+            if (!shown[i].field || shown[i].name != name)
+                continue;
+            const QString text = QStringLiteral("org.a11y.atspi.Text");
+            QDBusPendingCall whole = ask(objects[i], text, QStringLiteral("GetText"), {0, -1});
+            QDBusPendingCall line = ask(objects[i], text, QStringLiteral("GetTextAtOffset"), {0, lineStart});
+            QDBusPendingCall count = ask(objects[i], QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("Get"), {text, QStringLiteral("CharacterCount")});
+            whole.waitForFinished();
+            line.waitForFinished();
+            count.waitForFinished();
+            TextReading reading;
+            reading.role = shown[i].role;
+            reading.text = whole.reply().arguments().value(0).toString();
+            reading.line = line.reply().arguments().value(0).toString();
+            reading.characters = count.reply().arguments().value(0).value<QDBusVariant>().variant().toInt();
+            return reading;
+        }
+        return std::nullopt;
+    }
+
     // The last shown item that `wanted` picks, with its place in the window.
     std::optional<FocusedItem> lastPlace(const std::function<bool(const ShownItem &)> &wanted)
     {
@@ -845,6 +872,8 @@ private:
     // AT-SPI's coordinates on the screen and in the item's top-level window.
     static constexpr uint coordsOnScreen = 0;
     static constexpr uint coordsInWindow = 1;
+    // AT-SPI's text boundary of a line, from its start (a "say line").
+    static constexpr int lineStart = 5;
     static inline const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
 
     // GetExtents' answer: a structure of x, y, width and height.
@@ -1165,6 +1194,14 @@ std::optional<FocusedItem> focusedItem(const Session &session)
         return std::nullopt;
     AccessibilityReader reader(session.profile.bus.address);
     return reader.focusedItem();
+}
+
+std::optional<TextReading> shownFieldText(const Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::Running)
+        return std::nullopt;
+    AccessibilityReader reader(session.profile.bus.address);
+    return reader.textOf(name);
 }
 
 std::optional<FocusedItem> shownItemPlace(const Session &session, const QString &name)

@@ -193,6 +193,21 @@ struct FocusedItem
     QRect place;
 };
 std::optional<FocusedItem> focusedItem(const Session &session);
+// What a client reading a field's text interface gets of it: its whole text
+// (GetText), the line at its start ("say line" asks GetTextAtOffset with the
+// line's boundary), how many characters it says it holds, and its role as
+// the accessibility bus names it ("text", "password text").
+struct TextReading
+{
+    QString text;
+    QString line;
+    int characters = 0;
+    QString role;
+};
+// That reading of the shown field of that accessible name (a password's
+// too), the last one in the tree's order; none when no field shown is so
+// named.
+std::optional<TextReading> shownFieldText(const Session &session, const QString &name);
 // The shown item of that accessible name (the last one in the tree's order)
 // with where it is in the program's window, as a person finds a button by
 // what it says; none when nothing shown is so named.
