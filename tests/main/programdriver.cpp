@@ -1003,10 +1003,11 @@ public:
         role = bus->call(roleCall, QDBus::Block, AccessibilityBus::callTimeoutMs).arguments().value(0).toString();
     }
 
-    // The names of the nearest dialog and the nearest list the object is in
+    // The names of the nearest dialog, list and menu the object is in
     // (itself not counted), as a screen reader tells the box a control is
-    // in and the list an entry is of; empty when none.
-    void holdersOf(const QString &service, QString path, QString &dialog, QString &list)
+    // in, the list an entry is of and the menu an item is of; empty when
+    // none.
+    void holdersOf(const QString &service, QString path, QString &dialog, QString &list, QString &menu)
     {
         for (int up = 0; up < 24 && !path.isEmpty() && path != QLatin1String("/org/a11y/atspi/null"); ++up) {
             if (up > 0) {
@@ -1016,6 +1017,8 @@ public:
                     dialog = name;
                     return;
                 }
+                if (role == QLatin1String("popup menu") && menu.isEmpty())
+                    menu = name;
                 if (role == QLatin1String("list") && list.isEmpty())
                     list = name;
             }
@@ -1070,7 +1073,7 @@ public slots:
             return;
         read(message.service(), message.path(), event.name, event.role);
         if (focus)
-            holdersOf(message.service(), message.path(), event.dialog, event.list);
+            holdersOf(message.service(), message.path(), event.dialog, event.list, event.menu);
         events.append(event);
     }
 };
@@ -1175,7 +1178,9 @@ QString describeEvents(const QList<HeardEvent> &events, qsizetype from)
                     .arg(event.kind, event.detail)
                     .arg(event.value)
                     .arg(event.role, event.name,
-                         event.dialog.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(event.dialog));
+                         event.dialog.isEmpty() ? event.menu.isEmpty() ? QString()
+                                                                       : QStringLiteral(" in menu \"%1\"").arg(event.menu)
+                                                : QStringLiteral(" in \"%1\"").arg(event.dialog));
     }
     return said.isEmpty() ? QStringLiteral("nothing") : said.join(QStringLiteral("; "));
 }

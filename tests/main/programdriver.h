@@ -131,7 +131,8 @@ struct ShownItem
 // it came: its interface and member ("Focus:Focus", "Object:StateChanged",
 // "Object:PropertyChange", "Window:Activate"), its detail ("expanded",
 // "accessible-name") and first value, the object's name and role and, for
-// a focus event, the names of the dialog and of the list the object is in.
+// a focus event, the names of the dialog, of the list and of the menu the
+// object is in.
 struct HeardEvent
 {
     QString kind;
@@ -141,6 +142,7 @@ struct HeardEvent
     QString role;
     QString dialog;
     QString list;
+    QString menu;
 };
 
 // A screen reader's listener on the profile's accessibility bus, as every
