@@ -1,7 +1,7 @@
 #include "popupkeys.h"
 
-#include <QtCore/qcoreapplication.h>
-#include <QtCore/qthread.h>
+#include "applicationfilter.h"
+
 #include <QtGui/qevent.h>
 #include <QtQuick/qquickitem.h>
 
@@ -80,21 +80,12 @@ QQuickItem *PopupKeys::openerOf(QQuickItem *item)
 
 void PopupKeys::install()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const auto installOnce = [app] {
+    onTheApplicationThread([](QCoreApplication *app) {
         static bool installed = false;
         if (std::exchange(installed, true))
             return;
         app->installEventFilter(new InputWatch(app));
-    };
-    // The style may be loaded by the QML type loader's thread; a filter only
-    // works from the thread of the object it filters.
-    if (QThread::currentThread() == app->thread())
-        installOnce();
-    else
-        QMetaObject::invokeMethod(app, installOnce, Qt::QueuedConnection);
+    });
 }
 
 namespace {

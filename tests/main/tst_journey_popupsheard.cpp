@@ -10,6 +10,8 @@
 #include <optional>
 
 using namespace ProgramDriver;
+using JourneySteps::focusHeard;
+using JourneySteps::pressAndHear;
 
 // A guest who reads with a screen reader and the keyboard, the listener
 // registered on the accessibility bus as every screen reader's is, opens
@@ -23,36 +25,6 @@ using namespace ProgramDriver;
 class JourneyPopupsHeardTest : public QObject
 {
     Q_OBJECT
-
-    static bool isFocus(const HeardEvent &event) { return event.kind == QLatin1String("Focus:Focus"); }
-
-    // Waits for a focus event from the `from`th event on that `wanted`
-    // takes; answers it, or none once `timeoutMs` went by.
-    static std::optional<HeardEvent> focusHeard(const ScreenReaderListener &listener, qsizetype from,
-                                                const std::function<bool(const HeardEvent &)> &wanted,
-                                                int timeoutMs = 10000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            const QList<HeardEvent> told = listener.eventsTold();
-            for (qsizetype i = from; i < told.size(); ++i) {
-                if (isFocus(told[i]) && wanted(told[i]))
-                    return told[i];
-            }
-            QTest::qWait(50);
-        } while (!deadline.hasExpired());
-        return std::nullopt;
-    }
-
-    // Presses `key` and answers the first named focus event it brings.
-    static std::optional<HeardEvent> pressAndHear(const ScreenReaderListener &listener, const QString &key,
-                                                  int timeoutMs = 5000)
-    {
-        const qsizetype from = listener.eventsTold().size();
-        pressKeys({key}, 0);
-        return focusHeard(
-            listener, from, [](const HeardEvent &event) { return !event.name.isEmpty(); }, timeoutMs);
-    }
 
     // Tab until the keys are heard on `name`; fails the running test when
     // they never are.

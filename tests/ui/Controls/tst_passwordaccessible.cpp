@@ -53,6 +53,14 @@ private slots:
         return item;
     }
 
+    // What Qt's accessibility answers for such a field.
+    static QAccessibleInterface *shownFieldInterface(QQmlEngine &engine, std::unique_ptr<QObject> &root,
+                                                     const QString &field)
+    {
+        QQuickItem *item = shownField(engine, root, field);
+        return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    }
+
     void named_data()
     {
         QTest::addColumn<QString>("field");
@@ -72,10 +80,7 @@ private slots:
         QFETCH(bool, password);
         QQmlEngine engine;
         std::unique_ptr<QObject> root;
-        QQuickItem *item = shownField(engine, root, field);
-        QVERIFY(item);
-
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        QAccessibleInterface *iface = shownFieldInterface(engine, root, field);
         QVERIFY(iface);
         QCOMPARE(iface->role(), QAccessible::EditableText);
         QCOMPARE(bool(iface->state().passwordEdit), password);
@@ -111,10 +116,9 @@ private slots:
         QFETCH(int, characters);
         QQmlEngine engine;
         std::unique_ptr<QObject> root;
-        QQuickItem *item = shownField(engine, root, field);
-        QVERIFY(item);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        QAccessibleInterface *iface = shownFieldInterface(engine, root, field);
         QVERIFY(iface);
+        QObject *item = iface->object();
         QAccessibleTextInterface *text = iface->textInterface();
         QVERIFY(text);
         const QString expected = hidden ? QString() : QStringLiteral("hunter2");
