@@ -160,10 +160,16 @@ Item {
     }
 
     // Opened by a click, a menu highlights nothing (its items take the keys
-    // only once they move), and a frame still takes the keys inside.
+    // only once they move), also after it was opened by the keys before.
     function test_menuOpenedByAClickHighlightsNothing() {
         const made = createTemporaryQmlObject(scene(`Style.Menu { id: popup; y: 60
                                                         Style.MenuItem { text: "Inside" } }`), testCase)
+        made.opener.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(made.popup, "opened", true)
+        compare(made.popup.currentIndex, 0)
+        keyClick(Qt.Key_Escape)
+        tryCompare(made.popup, "visible", false)
         mouseClick(made.opener)
         tryCompare(made.popup, "opened", true)
         compare(made.popup.currentIndex, -1)
