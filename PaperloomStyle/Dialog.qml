@@ -11,13 +11,20 @@ T.Dialog {
 
     ThemeScope.popover: true
 
-    // A screen reader announces the dialog by its title. The popup's own
-    // item stands for the popup in the accessibility tree (a popup takes no
-    // attached Accessible of its own): the name goes there.
-    Component.onCompleted: {
-        const item = control.contentItem ? control.contentItem.parent : null
-        if (item)
-            item.Accessible.name = Qt.binding(() => control.title)
+    // What a screen reader says of the dialog beside its title (the
+    // question it asks), as plain text.
+    property string description: ""
+    // The control that takes the keys as the dialog opens; null: its first.
+    property Item initialFocusItem: null
+
+    // Announced by its title as it opens, by the control that takes the
+    // keys inside it; the keys go back as it closes (PopupAnnouncing).
+    readonly property PopupAnnouncing announcing: PopupAnnouncing {
+        popup: control
+        title: control.title
+        description: control.description
+        passOver: [closeButton]
+        entry: () => control.initialFocusItem
     }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,

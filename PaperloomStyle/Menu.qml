@@ -66,6 +66,29 @@ T.Menu {
 
     ThemeScope.popover: true
 
+    // Named by its title, or by the control that opened it ("More
+    // actions"). Opened by the keys, its first item takes them, as Down
+    // would give them to it: the menu is heard as it opens, by that item
+    // inside it. The keys go back as it closes (PopupAnnouncing).
+    readonly property PopupAnnouncing announcing: PopupAnnouncing {
+        popup: control
+        title: control.title
+        onlyByKeys: true
+        entry: () => control._firstItem()
+    }
+
+    function _firstItem() {
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.visible && item.enabled && item.height > 0
+                && !(item instanceof T.MenuSeparator)) {
+                currentIndex = i
+                return item
+            }
+        }
+        return null
+    }
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     // The items and the room around them, scrolling or not (the list's

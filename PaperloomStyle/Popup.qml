@@ -11,6 +11,21 @@ T.Popup {
 
     property bool closeButtonVisible: true
     property alias closeButton: closeButton
+    // What a screen reader names the popup by (empty: the control that
+    // opened it) and what it says of it besides.
+    property string title: ""
+    property string description: ""
+    // The control that takes the keys as the popup opens; null: its first.
+    property Item initialFocusItem: null
+
+    // Heard as it opens, keys handed back as it closes (PopupAnnouncing).
+    readonly property PopupAnnouncing announcing: PopupAnnouncing {
+        popup: control
+        title: control.title
+        description: control.description
+        passOver: [closeButton]
+        entry: () => control.initialFocusItem
+    }
 
     ThemeScope.popover: true
 

@@ -1,5 +1,7 @@
 #include "buttonreturnkey.h"
 
+#include "applicationfilter.h"
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qthread.h>
 #include <QtGui/qevent.h>
@@ -28,20 +30,11 @@ ButtonReturnKey::ButtonReturnKey(QObject *parent)
 
 void ButtonReturnKey::install()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const auto installOnce = [app] {
+    onTheApplicationThread([](QCoreApplication *app) {
         if (app->findChild<ButtonReturnKey *>(QString(), Qt::FindDirectChildrenOnly))
             return;
         app->installEventFilter(new ButtonReturnKey(app));
-    };
-    // The style may be loaded by the QML type loader's thread; a filter only
-    // works from the thread of the object it filters.
-    if (QThread::currentThread() == app->thread())
-        installOnce();
-    else
-        QMetaObject::invokeMethod(app, installOnce, Qt::QueuedConnection);
+    });
 }
 
 bool ButtonReturnKey::pressesButton(const QObject *object)

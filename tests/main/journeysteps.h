@@ -9,6 +9,7 @@
 #include "programdriver.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -21,6 +22,7 @@
 #include <QtTest/QtTest>
 
 #include <functional>
+#include <optional>
 
 namespace JourneySteps {
 
@@ -238,6 +240,36 @@ inline void signInByKeyboard(ProgramDriver::Session &session)
     QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 30000), seen.constData());
     // The password never reaches the output.
     QVERIFY(!seen.contains(password.toUtf8()));
+}
+
+// Waits for a focus event a screen reader's listener heard from its
+// `from`th event on that `wanted` takes; answers it, or none once
+// `timeoutMs` went by.
+inline std::optional<ProgramDriver::HeardEvent>
+focusHeard(const ProgramDriver::ScreenReaderListener &listener, qsizetype from,
+           const std::function<bool(const ProgramDriver::HeardEvent &)> &wanted, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        const QList<ProgramDriver::HeardEvent> told = listener.eventsTold();
+        for (qsizetype i = from; i < told.size(); ++i) {
+            if (told[i].kind == QLatin1String("Focus:Focus") && wanted(told[i]))
+                return told[i];
+        }
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+// Presses `key` and waits for the named focus event it brings; none when
+// none comes within `timeoutMs`.
+inline std::optional<ProgramDriver::HeardEvent> pressAndHear(const ProgramDriver::ScreenReaderListener &listener,
+                                                             const QString &key, int timeoutMs = 5000)
+{
+    const qsizetype from = listener.eventsTold().size();
+    ProgramDriver::pressKeys({key}, 0);
+    return focusHeard(
+        listener, from, [](const ProgramDriver::HeardEvent &event) { return !event.name.isEmpty(); }, timeoutMs);
 }
 
 // Signs out through the user menu at the header's right end, and waits for

@@ -817,6 +817,33 @@ public:
         return lastPlace([&name](const ShownItem &item) { return item.name == name; });
     }
 
+    // What the text interface hands out of the last shown field of that
+    // name, read as a client reads it.
+    std::optional<TextReading> textOf(const QString &name)
+    {
+        QList<Accessible> objects;
+        const QList<ShownItem> shown = shownItems(&objects);
+        for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+            if (!shown[i].field || shown[i].name != name)
+                continue;
+            const QString text = QStringLiteral("org.a11y.atspi.Text");
+            QDBusPendingCall whole = ask(objects[i], text, QStringLiteral("GetText"), {0, -1});
+            QDBusPendingCall line = ask(objects[i], text, QStringLiteral("GetTextAtOffset"), {0, lineStart});
+            QDBusPendingCall count = ask(objects[i], QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("Get"), {text, QStringLiteral("CharacterCount")});
+            whole.waitForFinished();
+            line.waitForFinished();
+            count.waitForFinished();
+            TextReading reading;
+            reading.role = shown[i].role;
+            reading.text = whole.reply().arguments().value(0).toString();
+            reading.line = line.reply().arguments().value(0).toString();
+            reading.characters = count.reply().arguments().value(0).value<QDBusVariant>().variant().toInt();
+            return reading;
+        }
+        return std::nullopt;
+    }
+
     // The last shown item that `wanted` picks, with its place in the window.
     std::optional<FocusedItem> lastPlace(const std::function<bool(const ShownItem &)> &wanted)
     {
@@ -845,6 +872,8 @@ private:
     // AT-SPI's coordinates on the screen and in the item's top-level window.
     static constexpr uint coordsOnScreen = 0;
     static constexpr uint coordsInWindow = 1;
+    // AT-SPI's text boundary of a line, from its start (a "say line").
+    static constexpr int lineStart = 5;
     static inline const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
 
     // GetExtents' answer: a structure of x, y, width and height.
@@ -974,10 +1003,11 @@ public:
         role = bus->call(roleCall, QDBus::Block, AccessibilityBus::callTimeoutMs).arguments().value(0).toString();
     }
 
-    // The names of the nearest dialog and the nearest list the object is in
+    // The names of the nearest dialog, list and menu the object is in
     // (itself not counted), as a screen reader tells the box a control is
-    // in and the list an entry is of; empty when none.
-    void holdersOf(const QString &service, QString path, QString &dialog, QString &list)
+    // in, the list an entry is of and the menu an item is of; empty when
+    // none.
+    void holdersOf(const QString &service, QString path, QString &dialog, QString &list, QString &menu)
     {
         for (int up = 0; up < 24 && !path.isEmpty() && path != QLatin1String("/org/a11y/atspi/null"); ++up) {
             if (up > 0) {
@@ -987,6 +1017,8 @@ public:
                     dialog = name;
                     return;
                 }
+                if (role == QLatin1String("popup menu") && menu.isEmpty())
+                    menu = name;
                 if (role == QLatin1String("list") && list.isEmpty())
                     list = name;
             }
@@ -1041,7 +1073,7 @@ public slots:
             return;
         read(message.service(), message.path(), event.name, event.role);
         if (focus)
-            holdersOf(message.service(), message.path(), event.dialog, event.list);
+            holdersOf(message.service(), message.path(), event.dialog, event.list, event.menu);
         events.append(event);
     }
 };
@@ -1146,7 +1178,9 @@ QString describeEvents(const QList<HeardEvent> &events, qsizetype from)
                     .arg(event.kind, event.detail)
                     .arg(event.value)
                     .arg(event.role, event.name,
-                         event.dialog.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(event.dialog));
+                         event.dialog.isEmpty() ? event.menu.isEmpty() ? QString()
+                                                                       : QStringLiteral(" in menu \"%1\"").arg(event.menu)
+                                                : QStringLiteral(" in \"%1\"").arg(event.dialog));
     }
     return said.isEmpty() ? QStringLiteral("nothing") : said.join(QStringLiteral("; "));
 }
@@ -1165,6 +1199,14 @@ std::optional<FocusedItem> focusedItem(const Session &session)
         return std::nullopt;
     AccessibilityReader reader(session.profile.bus.address);
     return reader.focusedItem();
+}
+
+std::optional<TextReading> shownFieldText(const Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::Running)
+        return std::nullopt;
+    AccessibilityReader reader(session.profile.bus.address);
+    return reader.textOf(name);
 }
 
 std::optional<FocusedItem> shownItemPlace(const Session &session, const QString &name)

@@ -131,7 +131,8 @@ struct ShownItem
 // it came: its interface and member ("Focus:Focus", "Object:StateChanged",
 // "Object:PropertyChange", "Window:Activate"), its detail ("expanded",
 // "accessible-name") and first value, the object's name and role and, for
-// a focus event, the names of the dialog and of the list the object is in.
+// a focus event, the names of the dialog, of the list and of the menu the
+// object is in.
 struct HeardEvent
 {
     QString kind;
@@ -141,6 +142,7 @@ struct HeardEvent
     QString role;
     QString dialog;
     QString list;
+    QString menu;
 };
 
 // A screen reader's listener on the profile's accessibility bus, as every
@@ -193,6 +195,21 @@ struct FocusedItem
     QRect place;
 };
 std::optional<FocusedItem> focusedItem(const Session &session);
+// What a client reading a field's text interface gets of it: its whole text
+// (GetText), the line at its start ("say line" asks GetTextAtOffset with the
+// line's boundary), how many characters it says it holds, and its role as
+// the accessibility bus names it ("text", "password text").
+struct TextReading
+{
+    QString text;
+    QString line;
+    int characters = 0;
+    QString role;
+};
+// That reading of the shown field of that accessible name (a password's
+// too), the last one in the tree's order; none when no field shown is so
+// named.
+std::optional<TextReading> shownFieldText(const Session &session, const QString &name);
 // The shown item of that accessible name (the last one in the tree's order)
 // with where it is in the program's window, as a person finds a button by
 // what it says; none when nothing shown is so named.

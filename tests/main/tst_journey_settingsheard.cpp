@@ -10,6 +10,8 @@
 #include <optional>
 
 using namespace ProgramDriver;
+using JourneySteps::focusHeard;
+using JourneySteps::pressAndHear;
 
 // A person who reads with a screen reader and the keyboard alone, the
 // listener registered on the accessibility bus as every screen reader's is:
@@ -22,47 +24,6 @@ using namespace ProgramDriver;
 class JourneySettingsHeardTest : public QObject
 {
     Q_OBJECT
-
-    static bool isFocus(const HeardEvent &event) { return event.kind == QLatin1String("Focus:Focus"); }
-
-    // The focus events told from the `from`th event on.
-    static QList<HeardEvent> focusesSince(const ScreenReaderListener &listener, qsizetype from)
-    {
-        QList<HeardEvent> focuses;
-        const QList<HeardEvent> told = listener.eventsTold();
-        for (qsizetype i = from; i < told.size(); ++i) {
-            if (isFocus(told[i]))
-                focuses << told[i];
-        }
-        return focuses;
-    }
-
-    // Waits for a focus event from the `from`th event on that `wanted`
-    // takes; answers it, or none once `timeoutMs` went by.
-    template<typename Wanted>
-    static std::optional<HeardEvent> focusHeard(const ScreenReaderListener &listener, qsizetype from, Wanted wanted,
-                                                int timeoutMs = 10000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            for (const HeardEvent &event : focusesSince(listener, from)) {
-                if (wanted(event))
-                    return event;
-            }
-            QTest::qWait(50);
-        } while (!deadline.hasExpired());
-        return std::nullopt;
-    }
-
-    // Presses `key` and waits for the focus event it brings; none when none
-    // comes within `timeoutMs`.
-    static std::optional<HeardEvent> pressAndHear(const ScreenReaderListener &listener, const QString &key,
-                                                  int timeoutMs = 5000)
-    {
-        const qsizetype from = listener.eventsTold().size();
-        pressKeys({key}, 0);
-        return focusHeard(listener, from, [](const HeardEvent &event) { return !event.name.isEmpty(); }, timeoutMs);
-    }
 
     // The settings of the book open in `window`, from the header's button
     // by the keys alone: the keys go into the named dialog on its first

@@ -31,6 +31,12 @@ Dialog {
     modal: false
     implicitWidth: textEdit.implicitWidth
 
+    // Heard as it opens: named by its title, the question as its
+    // description, on its safe answer (Cancel), which takes the keys.
+    // (The text read for a dependency on it: getText alone has none.)
+    description: (textEdit.text, announcing.plain(textEdit.getText(0, textEdit.length)))
+    initialFocusItem: rejectButton
+
     contentItem: TextEdit {
         id: textEdit
         objectName: "confirmationText"
@@ -45,9 +51,9 @@ Dialog {
         text: qsTr("Are you sure you want to delete the book \"%1\"? <br><br>This action cannot be undone.")
                   .arg(root.escaped(root.title))
 
-        // Named by what it says, not by its markup.
+        // Named by what it says, not by its markup, on one line.
         Accessible.role: Accessible.StaticText
-        Accessible.name: (text, getText(0, length))
+        Accessible.name: root.description
     }
 
     // The two buttons share the box's inner width. Given outright: the box

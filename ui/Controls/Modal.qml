@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Controls
+import PaperloomStyle as Style
 import Themes
 
 // The frame of the application's modal dialogs: a rounded panel over a dimmed
@@ -49,13 +50,15 @@ T.Popup {
 
     ThemeScope.popover: true
 
-    // A screen reader announces the dialog, as it opens, by its title. The
-    // popup's own item stands for the popup in the accessibility tree (a
-    // popup takes no attached Accessible of its own): the name goes there.
-    Component.onCompleted: {
-        const item = root.contentItem ? root.contentItem.parent : null
-        if (item)
-            item.Accessible.name = Qt.binding(() => root.dialogTitle)
+    // Announced by its title as it opens, by the control that takes the
+    // keys inside it (its first, passing over the close cross; a box that
+    // gives the keys to a control of its own, a field or its main button,
+    // keeps that); the keys go back to where they were as it closes
+    // (PopupAnnouncing, as every popup of the style).
+    readonly property Style.PopupAnnouncing announcing: Style.PopupAnnouncing {
+        popup: root
+        title: root.dialogTitle
+        passOver: [closeButton]
     }
 
     enter: Transition {
@@ -120,79 +123,6 @@ T.Popup {
         }
     }
 
-    // Closing hands the keyboard focus back to where it was before the
-    // frame took it; the popup itself would only give it to the window's
-    // content as a whole. Not when something else took the keyboard before
-    // the frame began to close (a page its button opened, the reader of the
-    // book it showed): that keeps it, rather than the keyboard going back to
-    // a page that is being covered.
-    // It goes back as the keyboard reached it: one reached from the
-    // keyboard shows its focus ring again, as it does when the frame was
-    // worked by keys (a file chosen with Enter in the picker it opened);
-    // after a click it shows none.
-    property Item _focusBefore: null
-    property bool _byKeys: false
-
-    function _keyboardLike(item) {
-        const reason = item && item.focusReason !== undefined ? item.focusReason : Qt.OtherFocusReason
-        return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason || reason === Qt.ShortcutFocusReason
-    }
-
-    onAboutToShow: {
-        const window = root.parent ? root.parent.Window.window : null
-        const item = window ? window.activeFocusItem : null
-        _focusBefore = item && !_isInside(item) ? item : null
-        _byKeys = _keyboardLike(_focusBefore)
-    }
-    onAboutToHide: {
-        const window = root.parent ? root.parent.Window.window : null
-        const item = window ? window.activeFocusItem : null
-        const taken = item && item.parent !== null && item !== window.contentItem && item !== _focusBefore
-                      && item !== root.contentItem.parent && !_isInside(item)
-        if (taken)
-            _focusBefore = null
-    }
-    // Keys moved the keyboard inside the frame while it was open (the
-    // popup lets go of the keyboard before it says it hides).
-    readonly property Connections _keysInside: Connections {
-        target: root.parent ? root.parent.Window.window : null
-        enabled: root.visible
-        function onActiveFocusItemChanged() {
-            const item = root.parent ? root.parent.Window.activeFocusItem : null
-            if (item && root._isInside(item) && root._keyboardLike(item))
-                root._byKeys = true
-        }
-    }
-    // A screen reader hears a box as it opens by the control that takes the
-    // keyboard in it: the box's first control, told inside the named box,
-    // however it was opened. A box that gives the keyboard to a control of
-    // its own (a field, its main button) keeps that. No ring is drawn for
-    // it until the keys move.
-    onOpened: {
-        const window = root.parent ? root.parent.Window.window : null
-        const frame = root.contentItem ? root.contentItem.parent : null
-        if (!window || !frame)
-            return
-        const item = window.activeFocusItem
-        if (item && item !== frame && _isInside(item))
-            return
-        const first = frame.nextItemInFocusChain(true)
-        if (first && first !== frame && _isInside(first))
-            first.forceActiveFocus(Qt.PopupFocusReason)
-    }
-    onClosed: {
-        const item = _focusBefore
-        _focusBefore = null
-        if (!item || !item.visible || !item.enabled || !item.Window.window)
-            return
-        item.forceActiveFocus(_byKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
-        // An application window gives the keyboard back to its content
-        // itself as a popup closes, as a popup's: the control has it again
-        // before this, and keeps that reason unless told.
-        if (_byKeys && item.activeFocus && item.focusReason !== undefined && !_keyboardLike(item))
-            item.focusReason = Qt.TabFocusReason
-    }
-
     // Depth-first through the content's items, to the few levels where
     // dialogs keep their titles.
     function _titleIn(item, depth) {
@@ -208,13 +138,5 @@ T.Popup {
             }
         }
         return ""
-    }
-
-    function _isInside(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === root.contentItem || it === root.background)
-                return true
-        }
-        return false
     }
 }

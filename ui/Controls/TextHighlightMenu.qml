@@ -30,14 +30,12 @@ Menu {
     property var selectedColor: undefined
     property var initColor: undefined
 
-    // What a screen reader calls the menu as it takes the keys: the
-    // popup's own item stands for it in the accessibility tree.
+    // What a screen reader calls the menu as it takes the keys (the
+    // style's menu names its own item, which stands for it in the
+    // accessibility tree, by its title). The keys stay on the menu
+    // itself as it opens, a Tab away from its first colour.
     title: highlightEditingMode ? qsTr("Highlight") : qsTr("Selection")
-    Component.onCompleted: {
-        const item = root.contentItem ? root.contentItem.parent : null
-        if (item)
-            item.Accessible.name = Qt.binding(() => root.title)
-    }
+    announcing.keysToAControl: false
     // Opened with the pointer, the keys go to the menu itself, which Qt
     // Quick tells no screen reader of: told here, once it is open and its
     // loader has set what it is for (a highlight's menu opens as a

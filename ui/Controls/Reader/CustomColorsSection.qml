@@ -78,24 +78,18 @@ SettingsSection {
                         }
                     }
 
-                    T.Popup {
+                    // The style's popup: heard as it opens, by the picker's
+                    // first control inside the box named for the colour it
+                    // picks, the keys back on the swatch as it closes.
+                    Popup {
                         id: popup
                         objectName: "customColorPopup_" + entry.name
 
-                        // How the swatch had the keyboard focus when the
-                        // picker opened; it gets it back on closing.
-                        property int _focusReasonBefore: -1
-
                         ThemeScope.popover: true
-
-                        // The popup's own item stands for the picker in the
-                        // accessibility tree, as a dialog: named for the
-                        // colour it picks.
-                        Component.onCompleted: {
-                            const item = popup.contentItem ? popup.contentItem.parent : null
-                            if (item)
-                                item.Accessible.name = Qt.binding(() => entry.modelData.pickerName)
-                        }
+                        title: entry.modelData.pickerName
+                        closeButtonVisible: false
+                        enter: null
+                        exit: null
 
                         x: Math.floor((entry.width - width) / 2 + 0.5)
                         y: column.height + Theme.spacing.xs
@@ -114,21 +108,10 @@ SettingsSection {
                         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
 
                         onAboutToShow: {
-                            _focusReasonBefore = swatch.activeFocus ? swatch.focusReason : -1
                             colorPicker.shown = String(root.theme[entry.name] ?? "")
                             colorPicker.color = colorPicker.shown
                         }
-                        onClosed: {
-                            const reason = _focusReasonBefore
-                            _focusReasonBefore = -1
-                            // The sheet may have had the keys back already,
-                            // for another reason: the swatch's is put back.
-                            if (reason !== -1 && swatch.visible && swatch.activeFocus)
-                                swatch.focusReason = reason
-                            else if (reason !== -1 && swatch.visible)
-                                swatch.forceActiveFocus(reason)
-                            root.pickerClosed(entry.name)
-                        }
+                        onClosed: root.pickerClosed(entry.name)
 
                         contentItem: ColorfulPicker {
                             id: colorPicker

@@ -89,11 +89,14 @@ T.AbstractButton {
         }
     }
 
-    T.Popup {
+    // The style's popup: heard as it opens, named by the button that opened
+    // it, the keys back on that button as it closes.
+    Popup {
         id: popover
         objectName: "tagsFilterPopover"
 
         ThemeScope.popover: true
+        closeButtonVisible: false
         x: 0
         y: control.height + Theme.spacing.xs
         width: Theme.size.tagsPopover

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import PaperloomStyle
+import Controls
 import Themes
 
 // The choice control of the reader's settings: a pill with the chosen
@@ -53,6 +54,38 @@ T.AbstractButton {
                 return i
         }
         return 0
+    }
+
+    // The keys come back to the pill as the list closes, before the choice
+    // is applied: once its owner applies it, the pill is told again as
+    // where the keys are, now named by the choice.
+    property bool _justChosen: false
+    onCurrentValueChanged: {
+        if (_justChosen)
+            Qt.callLater(_tellTheChoice)
+    }
+    function _tellTheChoice() {
+        if (!_justChosen)
+            return
+        _justChosen = false
+        if (root.activeFocus)
+            AccessibleFocus.moveTo(root)
+    }
+
+    // Up and Down move the keys to the option before or after (passing
+    // over those that cannot be chosen), brought into view.
+    function _step(from, by) {
+        const count = list.visible && root.options ? root.options.length : 0
+        for (let i = from + by; i >= 0 && i < count; i += by) {
+            const option = root.options[i]
+            if (option && option.enabled !== undefined && option.enabled !== null && !option.enabled)
+                continue
+            view.positionViewAtIndex(i, ListView.Contain)
+            const item = view.itemAtIndex(i)
+            if (item)
+                item.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
     }
 
     text: current && current.text !== undefined && current.text !== null ? String(current.text) : ""
@@ -118,13 +151,12 @@ T.AbstractButton {
         border.color: root.ThemeScope.color.focusRing
     }
 
-    T.Popup {
+    // The style's popup: heard as it opens, by the option that takes the
+    // keys inside it (the chosen one), named by the pill ("Font: Default"),
+    // the keys back on the pill as it closes, for the reason they came.
+    Popup {
         id: list
         objectName: "settingsPickerList"
-
-        // Where the keyboard focus was when the list opened: the pill gets
-        // it back, for the same reason, when the list closes.
-        property int _focusReasonBefore: -1
 
         ThemeScope.popover: true
 
@@ -137,23 +169,19 @@ T.AbstractButton {
 
         modal: false
         dim: false
-        // The list takes the keyboard while it is open: Escape then closes
+        closeButtonVisible: false
+        enter: null
+        exit: null
+        // The list takes the keys while it is open: Escape then closes
         // the list alone, not the sheet around it.
         focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
 
-        onAboutToShow: _focusReasonBefore = root.activeFocus ? root.focusReason : -1
-        onOpened: view.positionViewAtIndex(root._currentIndex(), ListView.Contain)
-        onClosed: {
-            const reason = _focusReasonBefore
-            _focusReasonBefore = -1
-            // The sheet around the list, which holds the keys, may have had
-            // them back already, for another reason: the pill's own is put
-            // back, and with it its mark of keyboard focus.
-            if (reason !== -1 && root.visible && root.enabled && root.activeFocus)
-                root.focusReason = reason
-            else if (reason !== -1 && root.visible && root.enabled)
-                root.forceActiveFocus(reason)
+        announcing.entry: () => view.itemAtIndex(root._currentIndex())
+
+        onAboutToShow: {
+            root._justChosen = false
+            view.positionViewAtIndex(root._currentIndex(), ListView.Contain)
         }
 
         contentItem: ListView {
@@ -190,8 +218,12 @@ T.AbstractButton {
                 onClicked: {
                     const value = option.modelData ? option.modelData.value : undefined
                     list.close()
+                    root._justChosen = true
                     root.chosen(value)
                 }
+
+                Keys.onUpPressed: root._step(option.index, -1)
+                Keys.onDownPressed: root._step(option.index, 1)
 
                 HoverHandler {
                     enabled: option.enabled

@@ -25,9 +25,10 @@ Popup {
     signal closing()
 
     // What a screen reader calls the sheet, as a dialog.
-    property string title: qsTr("Reading settings")
+    title: qsTr("Reading settings")
 
     closeButtonVisible: false
+    announcing.ringWhenByKeys: true
     closePolicy: T.Popup.CloseOnEscape
 
     // The sheet takes the keys as it opens, on its first control, so that
@@ -36,15 +37,6 @@ Popup {
     // and hands the keys back to whatever held them before, the header's
     // settings button when the sheet was opened from it.
     focus: true
-
-    // The popup's own item stands for the sheet in the accessibility tree
-    // (a popup takes no attached Accessible of its own): the name goes
-    // there.
-    Component.onCompleted: {
-        const item = root.contentItem ? root.contentItem.parent : null
-        if (item)
-            item.Accessible.name = Qt.binding(() => root.title)
-    }
 
     QtObject {
         id: keys
