@@ -65,6 +65,33 @@ int primaryCode(const QSqlError &error)
     return known ? code : -1;
 }
 
+// Whether a failure is the disk failing to give the file back: SQLITE_IOERR
+// with any extended code but those of writing (which say the library could
+// not be written) and of memory. An extended code SQLite adds later counts
+// as the disk.
+bool isReadFailure(int code)
+{
+    if ((code & 0xff) != 10) // SQLITE_IOERR
+        return false;
+    switch (code) {
+    case 10 | (3 << 8):  // SQLITE_IOERR_WRITE
+    case 10 | (4 << 8):  // SQLITE_IOERR_FSYNC
+    case 10 | (5 << 8):  // SQLITE_IOERR_DIR_FSYNC
+    case 10 | (6 << 8):  // SQLITE_IOERR_TRUNCATE
+    case 10 | (12 << 8): // SQLITE_IOERR_NOMEM
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isReadFailure(const QSqlError &error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    return known && isReadFailure(code);
+}
+
 // Whether the books folder holds a file: the sign that a library was kept
 // here, which an empty database file cannot be taken for a first start.
 bool booksFolderHoldsFiles()
@@ -158,6 +185,8 @@ DataBase::OpenFailure DataBase::causeOf(const QSqlError &error, const QByteArray
     const int code = error.nativeErrorCode().toInt(&known) & 0xff;
     if (!known)
         return OpenFailure::Other;
+    if (isReadFailure(error))
+        return OpenFailure::DiskFailing;
     switch (code) {
     case 5:  // SQLITE_BUSY
     case 6:  // SQLITE_LOCKED
@@ -297,6 +326,18 @@ bool DataBase::createConnection(bool createNewKey)
         dropConnection(true);
         return failOpen(failure, *key);
     }
+    // From here on a read the disk fails is the user's to hear of, once:
+    // what the screen shows may then lack what the library holds.
+    m_readFailureSaid = false;
+    if (const auto *driver = qobject_cast<const SqlCipherDriver *>(m_db.driver())) {
+        connect(driver, &SqlCipherDriver::diskFailed, this, [this](const QSqlError &failed) {
+            if (!isReadFailure(failed) || m_readFailureSaid)
+                return;
+            m_readFailureSaid = true;
+            qCWarning(lcDataBase).noquote() << "The library could not be read from the disk:" << failed.text();
+            emit readFailed();
+        });
+    }
     return true;
 }
 
@@ -304,18 +345,21 @@ bool DataBase::failOpen(const QSqlError &failure, const QByteArray &key)
 {
     const OpenFailure cause = causeOf(failure, key);
     // A lock or a failing read may pass; the rest is said at once.
-    m_openMayPass = cause == OpenFailure::Busy || (cause == OpenFailure::Unreadable && primaryCode(failure) == 10);
+    m_openMayPass = cause == OpenFailure::Busy || cause == OpenFailure::DiskFailing;
     return failOpen(failure.text(), cause);
 }
 
 // SQLite's own checks of the whole file: every page's HMAC under the key,
-// then the structure of every table and index. A library is taken for
-// damaged only on what they find; a check that runs out of time or cannot
-// read proves nothing of the kind (a failing read is told as such).
+// then the structure of every table and index, within one bound of time for
+// both. A library is taken for damaged only on what they find; a check that
+// runs out of time proves nothing of the kind, and one during which the disk
+// failed a read found the disk failing, whatever it says of the pages (the
+// page check reports a page it could not read as a line of its findings).
 QSqlError DataBase::checkedFile()
 {
     QStringList found;
     QSqlError failed;
+    SqlCipher::BoundReads reads;
     SqlCipher::boundStatements(m_db, CheckMilliseconds);
     {
         QSqlQuery query(m_db);
@@ -330,19 +374,29 @@ QSqlError DataBase::checkedFile()
                         found << line;
                 }
             }
-            if (query.lastError().isValid()) {
-                if (primaryCode(query.lastError()) == 9) { // SQLITE_INTERRUPT: out of time
-                    qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
-                    break;
-                }
-                failed = query.lastError();
-            }
+            const QSqlError stepFailed = query.lastError();
             query.finish();
+            reads = SqlCipher::boundedReads(m_db);
+            if (reads.failure != 0)
+                break;
+            if (reads.refused || primaryCode(stepFailed) == 9) { // SQLITE_INTERRUPT: out of time
+                qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
+                found.clear();
+                break;
+            }
+            if (stepFailed.isValid())
+                failed = stepFailed;
             if (failed.isValid() || !found.isEmpty())
                 break;
         }
     }
     SqlCipher::boundStatements(m_db, -1);
+    if (reads.failure != 0) {
+        qCWarning(lcDataBase).noquote() << "The disk failed to read the database file during its check, error"
+                                        << reads.failure;
+        return QSqlError(QString(), QStringLiteral("a read of the file failed"), QSqlError::ConnectionError,
+                         QString::number(reads.failure));
+    }
     if (failed.isValid()) {
         qCWarning(lcDataBase).noquote() << "The check of the database file failed:" << failed.text();
         return failed;
@@ -363,12 +417,12 @@ QSqlError DataBase::writeProbe()
 {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("PRAGMA user_version;")) || !query.next())
-        return {};
+        return isReadFailure(query.lastError()) ? query.lastError() : QSqlError();
     const int version = query.value(0).toInt();
     query.finish();
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
         const QSqlError failed = query.lastError();
-        return primaryCode(failed) == 5 || primaryCode(failed) == 6 ? failed : QSqlError();
+        return primaryCode(failed) == 5 || primaryCode(failed) == 6 || isReadFailure(failed) ? failed : QSqlError();
     }
     const bool wrote = query.exec(QStringLiteral("PRAGMA user_version = %1;").arg(version));
     const QSqlError failed = query.lastError();
@@ -440,21 +494,22 @@ bool DataBase::backupFileAndReconnect()
 
 void DataBase::notKept(const QString &what, const QSqlError &failure)
 {
-    QString why = QStringLiteral("failed");
-    switch (primaryCode(failure)) {
-    case 13: // SQLITE_FULL
-        why = QStringLiteral("full");
-        break;
-    case 3:  // SQLITE_PERM
-    case 8:  // SQLITE_READONLY
-    case 14: // SQLITE_CANTOPEN: the journal beside the file cannot be made
-        why = QStringLiteral("unwritable");
-        break;
-    default:
-        break;
-    }
+    const auto whyOf = [](const QSqlError &failed) {
+        if (isReadFailure(failed))
+            return QStringLiteral("disk");
+        switch (primaryCode(failed)) {
+        case 13: // SQLITE_FULL
+            return QStringLiteral("full");
+        case 3:  // SQLITE_PERM
+        case 8:  // SQLITE_READONLY
+        case 14: // SQLITE_CANTOPEN: the journal beside the file cannot be made
+            return QStringLiteral("unwritable");
+        default:
+            return QStringLiteral("failed");
+        }
+    };
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
-    emit changeNotKept(what, why);
+    emit changeNotKept(what, whyOf(failure));
 }
 
 bool DataBase::checkInitialised()

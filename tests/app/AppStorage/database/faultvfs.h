@@ -14,7 +14,8 @@
 //
 // The read faults apply to the main database file only (not its journal),
 // at every read from the moment they are set, on connections already open
-// too. The faults of opening (refused, read-only, its journal refused) apply
+// too (those opened after install(): a file opened before it never passes
+// through it). The faults of opening (refused, read-only, its journal refused) apply
 // to the connections opened while they are set.
 // Include it in a test that links the `sqlcipher` target (for sqlite3.h).
 
@@ -50,6 +51,7 @@ struct State
     std::atomic<Opening> opening{Opening::Pass};
     std::atomic<long long> delayMicroseconds{0};
     std::atomic<long long> failFrom{0};
+    std::atomic<int> failCode{SQLITE_IOERR_READ};
     std::atomic<int> failedReads{0};
     std::atomic<int> slowedReads{0};
     sqlite3_vfs vfs{};
@@ -123,7 +125,7 @@ inline int xRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 off
     switch (readFaultOf(file, offset + amount)) {
     case Reads::Fail:
         ++state().failedReads;
-        return SQLITE_IOERR_READ;
+        return state().failCode.load();
     case Reads::Slow:
         ++state().slowedReads;
         std::this_thread::sleep_for(std::chrono::microseconds(state().delayMicroseconds.load()));
@@ -311,14 +313,17 @@ inline void install()
     });
 }
 
-// Every read of the file fails from now on with SQLITE_IOERR_READ, as a disk
-// that answers EIO; from `fromByte` on, reads of what lies before it pass,
-// as a disk with a bad place beyond its first pages.
-inline void failReads(const QString &file, qint64 fromByte = 0)
+// Every read of the file fails from now on with SQLITE_IOERR_READ; from
+// `fromByte` on, reads of what lies before it pass, as a disk with a bad
+// place beyond its first pages. `code` is what the read answers: SQLite's
+// own VFS answers a read the system failed with EIO as
+// SQLITE_IOERR_CORRUPTFS, which SQLite hands on as SQLITE_CORRUPT.
+inline void failReads(const QString &file, qint64 fromByte = 0, int code = SQLITE_IOERR_READ)
 {
     install();
     Detail::target(file);
     Detail::state().failFrom = fromByte;
+    Detail::state().failCode = code;
     Detail::state().reads = Reads::Fail;
 }
 
@@ -349,6 +354,7 @@ inline void clear()
     s.opening = Opening::Pass;
     s.delayMicroseconds = 0;
     s.failFrom = 0;
+    s.failCode = SQLITE_IOERR_READ;
 }
 
 // How many reads of the file were failed, and slowed, since the program began.
