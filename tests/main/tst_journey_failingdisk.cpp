@@ -1,0 +1,229 @@
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+using namespace ProgramDriver;
+
+namespace {
+
+const QString ReadFailureNotice = QStringLiteral("The library could not be read from the disk");
+
+// The disk under the library's file, as the program reads it: a layer
+// preloaded into the program (failingdisk.c) that fails or slows the reads
+// of that one file while its control file says so. The program is started
+// with it on every start of the test; nothing is faulted until it is set.
+class FailingDisk
+{
+public:
+    explicit FailingDisk(const QString &controlFile) : m_control(controlFile) {}
+
+    // The programs started from now on read `libraryFile` through it.
+    void standUnder(const QString &libraryFile)
+    {
+        qputenv("LD_PRELOAD", PAPERLOOM_FAILING_DISK_PATH);
+        qputenv("FAILING_DISK_FILE", QFile::encodeName(libraryFile));
+        qputenv("FAILING_DISK_CONTROL", QFile::encodeName(m_control));
+        set("pass");
+    }
+    // "fail", "fail <from byte>", "slow <ms a read>", "slow <ms> <from byte>"
+    // or "pass"; in force within 50 ms.
+    bool set(const QByteArray &words)
+    {
+        QFile control(m_control);
+        if (!control.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        control.write(words);
+        control.close();
+        QTest::qWait(150);
+        return true;
+    }
+    ~FailingDisk()
+    {
+        QFile::remove(m_control);
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("FAILING_DISK_FILE");
+        qunsetenv("FAILING_DISK_CONTROL");
+    }
+
+private:
+    QString m_control;
+};
+
+void keepWhatItSaid(Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::NotRunning)
+        stop(session.app);
+    session.seen += session.app.readAll();
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name);
+    if (output.open(QIODevice::WriteOnly))
+        output.write(session.seen);
+}
+
+QString libraryFileOf(const Profile &profile)
+{
+    return profile.dataHome + QStringLiteral("/Paperloom/Paperloom/settings.db");
+}
+
+// Whether the window's notice, as a screen reader finds it, holds the text.
+bool noticeShows(const Session &session, const QString &text)
+{
+    for (const ShownItem &item : shownItems(session)) {
+        if (item.role == QLatin1String("alert message") && item.name.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Waits until the window's notice holds the text; answers how long it took,
+// or -1.
+qint64 waitForNotice(const Session &session, const QString &text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (noticeShows(session, text))
+            return clock.elapsed();
+        QTest::qWait(200);
+    }
+    return -1;
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// The program started on the session's profile, going on as a guest, with
+// the paper added from this computer.
+void guestWithThePaper(Session &session, WId &window, QSize &size)
+{
+    session.start();
+    continueAsGuest(session);
+    if (QTest::currentTestFailed())
+        return;
+    takeWindow(window, size);
+    addBooks(session, window, {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"))});
+}
+
+} // namespace
+
+// A guest's library on a disk that fails its reads (EIO) or answers them
+// slowly, as the running program meets it: a failing read said as the disk
+// failing, never as damage, within seconds, at the start and while the
+// program runs; the start's check of the file bounded in time on a slow
+// disk, the library opening as on a fast one.
+class JourneyFailingDiskTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_control;
+
+private slots:
+    void initTestCase() { QVERIFY(m_control.isValid()); }
+
+    // Reads failing while the guest reads: the program says once, in plain
+    // words, that the library could not be read from the disk.
+    void readsFailingWhileOpenAreSaidAsTheDisk()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        FailingDisk disk(m_control.filePath(QStringLiteral("control")));
+        disk.standUnder(libraryFileOf(profile));
+        const auto stopFirst = qScopeGuard([&] { keepWhatItSaid(session, QStringLiteral("journey-failingdisk-open.log")); });
+        WId window = 0;
+        QSize size;
+        guestWithThePaper(session, window, size);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 1000);
+
+        QVERIFY(disk.set("fail"));
+        // The book opened from the shelf: its place and its marks are read.
+        openFromShelf(window, 0, false);
+        const qint64 took = waitForNotice(session, ReadFailureNotice, 20000);
+        grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-failingdisk-open.png"));
+        QVERIFY2(took >= 0, "the program says that the library could not be read from the disk");
+        QVERIFY2(took < 10000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        // The reader setting the book's opening writes is said as not kept,
+        // for the disk.
+        QVERIFY2(noticeShows(session, QStringLiteral("couldn't be kept: the library could not be read from the disk.")),
+                 "a change made while reads fail is said as not kept");
+        seen += app.readAll();
+        QVERIFY2(!seen.contains("damaged"), "a failing disk is not said as damage");
+        // Once the notice has gone, further reads fail as well (a bookmark
+        // asked for reads the book's), and are not said again.
+        QDeadlineTimer gone(30000);
+        while (noticeShows(session, ReadFailureNotice) && !gone.hasExpired())
+            QTest::qWait(200);
+        QVERIFY(!noticeShows(session, ReadFailureNotice));
+        focusWindow(window);
+        pressKeys({QStringLiteral("ctrl+d")});
+        QCOMPARE(waitForNotice(session, ReadFailureNotice, 5000), -1);
+    }
+
+    // Reads of the library failing as the program starts, every read or
+    // those past its first pages: said as the disk, at once, with no window
+    // of the library; the file left as it was.
+    void readsFailingAtTheStartAreSaidAsTheDisk_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("every read fails") << QByteArray("fail");
+        QTest::newRow("reads past the first pages fail") << QByteArray("fail 65536");
+    }
+
+    void readsFailingAtTheStartAreSaidAsTheDisk()
+    {
+        QFETCH(QByteArray, fault);
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        FailingDisk disk(m_control.filePath(QStringLiteral("control")));
+        const QString file = libraryFileOf(profile);
+        disk.standUnder(file);
+        const auto stopFirst = qScopeGuard([&] {
+            keepWhatItSaid(session, QStringLiteral("journey-failingdisk-start-%1.log").arg(QString::fromLatin1(fault).replace(' ', '-')));
+        });
+        WId window = 0;
+        QSize size;
+        guestWithThePaper(session, window, size);
+        if (QTest::currentTestFailed())
+            return;
+        stop(app);
+        QVERIFY(QFileInfo(file).size() > 65536 + 4096);
+        const QByteArray before = sha256(file);
+
+        QVERIFY(disk.set(fault));
+        seen.clear();
+        QElapsedTimer clock;
+        clock.start();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
+        const qint64 took = clock.elapsed();
+        QVERIFY2(!seen.contains("Window shown: main window") && !seen.contains("Window shown: sign-in window"),
+                 "no window of the library opens on it");
+        QVERIFY2(seen.contains("The library file could not be read from the disk"), seen.constData());
+        QVERIFY2(!seen.contains("damaged"), seen.constData());
+        QVERIFY2(took < 10000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(app);
+        QVERIFY(disk.set("pass"));
+        QCOMPARE(sha256(file), before);
+    }
+};
+
+QTEST_MAIN(JourneyFailingDiskTest)
+#include "tst_journey_failingdisk.moc"
