@@ -223,6 +223,68 @@ private slots:
         QVERIFY(disk.set("pass"));
         QCOMPARE(sha256(file), before);
     }
+
+    // The library on a disk that answers every read of its file slowly:
+    // the start's check of the whole file stops at its bound (5 s) and the
+    // library opens as it does when its check ran out of time; the window
+    // comes within that bound and a second of the start on a fast disk, the
+    // few slow reads the start makes outside the check aside.
+    void theStartsCheckIsBoundedOnASlowDisk()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        FailingDisk disk(m_control.filePath(QStringLiteral("control")));
+        const QString file = libraryFileOf(profile);
+        disk.standUnder(file);
+        const auto stopFirst = qScopeGuard([&] { keepWhatItSaid(session, QStringLiteral("journey-failingdisk-slow.log")); });
+        QTemporaryDir books;
+        QFile paper(dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")));
+        QVERIFY(paper.open(QIODevice::ReadOnly));
+        const QByteArray bytes = paper.readAll();
+        for (int i = 0; i < 8; ++i) {
+            QFile book(books.filePath(QStringLiteral("paper-%1.pdf").arg(i)));
+            QVERIFY(book.open(QIODevice::WriteOnly));
+            book.write(bytes + "\n% copy " + QByteArray::number(i) + "\n");
+        }
+        session.start();
+        continueAsGuest(session);
+        if (QTest::currentTestFailed())
+            return;
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        addAllInFolder(session, window, books.path());
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 3000);
+
+        const auto startTakes = [&] {
+            stop(app);
+            seen.clear();
+            QElapsedTimer clock;
+            clock.start();
+            session.start();
+            const bool shown = waitForOutput(app, seen, "Window shown: main window", 120000);
+            return shown ? clock.elapsed() : -1;
+        };
+        const qint64 fast = startTakes();
+        QVERIFY2(fast > 0, seen.constData());
+        qInfo("the library holds %lld bytes; a start on a fast disk took %lld ms", QFileInfo(file).size(), fast);
+        // 40 ms a read: the whole file's two checks would take some 17 s.
+        QVERIFY(disk.set("slow 40"));
+        const qint64 slow = startTakes();
+        QVERIFY2(slow > 0, seen.constData());
+        qInfo("a start on a slow disk took %lld ms", slow);
+        QVERIFY2(seen.contains("its check ran out of time"), "the check was stopped by its bound");
+        QVERIFY(!seen.contains("The library cannot be opened"));
+        // The reads outside the check (the schema, the settings, the shelf:
+        // some forty) take 40 ms each too.
+        QVERIFY2(slow < fast + 5000 + 1000 + 40 * 60,
+                 qPrintable(QStringLiteral("the window came after %1 ms").arg(slow)));
+    }
 };
 
 QTEST_MAIN(JourneyFailingDiskTest)
