@@ -1,7 +1,6 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
@@ -55,17 +54,6 @@ private:
     QString m_control;
 };
 
-void keepWhatItSaid(Session &session, const QString &name)
-{
-    if (session.app.state() != QProcess::NotRunning)
-        stop(session.app);
-    session.seen += session.app.readAll();
-    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-    QFile output(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name);
-    if (output.open(QIODevice::WriteOnly))
-        output.write(session.seen);
-}
-
 QString libraryFileOf(const Profile &profile)
 {
     return profile.dataHome + QStringLiteral("/Paperloom/Paperloom/settings.db");
@@ -95,13 +83,33 @@ qint64 waitForNotice(const Session &session, const QString &text, int timeoutMs)
     return -1;
 }
 
-QByteArray sha256(const QString &path)
+QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A run of the program on a fresh profile whose library's file lies on the
+// failing disk; when it ends, the program is stopped and all it said kept
+// beside the journey's pictures under `name`, for whoever reads a failure.
+struct OnAFailingDisk
+{
+    OnAFailingDisk(const QString &control, const QString &name) : disk(control), name(name)
+    {
+        session.begin();
+        if (!QTest::currentTestFailed())
+            disk.standUnder(libraryFileOf(session.profile));
+    }
+    ~OnAFailingDisk()
+    {
+        if (session.app.state() != QProcess::NotRunning)
+            stop(session.app);
+        JourneySteps::keepOutput(session.app, session.seen, name);
+    }
+    Session session;
+    FailingDisk disk;
+    QString name;
+};
 
 // The program started on the session's profile, going on as a guest, with
 // the paper added from this computer.
@@ -135,14 +143,12 @@ private slots:
     // words, that the library could not be read from the disk.
     void readsFailingWhileOpenAreSaidAsTheDisk()
     {
-        Session session;
-        session.begin();
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")), QStringLiteral("journey-failingdisk-open"));
         if (QTest::currentTestFailed())
             return;
-        auto &[fake, profile, app, seen] = session;
-        FailingDisk disk(m_control.filePath(QStringLiteral("control")));
-        disk.standUnder(libraryFileOf(profile));
-        const auto stopFirst = qScopeGuard([&] { keepWhatItSaid(session, QStringLiteral("journey-failingdisk-open.log")); });
+        auto &[fake, profile, app, seen] = run.session;
+        Session &session = run.session;
+        FailingDisk &disk = run.disk;
         WId window = 0;
         QSize size;
         guestWithThePaper(session, window, size);
@@ -156,6 +162,7 @@ private slots:
         const qint64 took = waitForNotice(session, ReadFailureNotice, 20000);
         grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-failingdisk-open.png"));
         QVERIFY2(took >= 0, "the program says that the library could not be read from the disk");
+        qInfo("said %lld ms after the book was asked for", took);
         QVERIFY2(took < 10000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
         // The reader setting the book's opening writes is said as not kept,
         // for the disk.
@@ -187,17 +194,14 @@ private slots:
     void readsFailingAtTheStartAreSaidAsTheDisk()
     {
         QFETCH(QByteArray, fault);
-        Session session;
-        session.begin();
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")),
+                           QStringLiteral("journey-failingdisk-start-%1").arg(QString::fromLatin1(fault).replace(' ', '-')));
         if (QTest::currentTestFailed())
             return;
-        auto &[fake, profile, app, seen] = session;
-        FailingDisk disk(m_control.filePath(QStringLiteral("control")));
+        auto &[fake, profile, app, seen] = run.session;
+        Session &session = run.session;
+        FailingDisk &disk = run.disk;
         const QString file = libraryFileOf(profile);
-        disk.standUnder(file);
-        const auto stopFirst = qScopeGuard([&] {
-            keepWhatItSaid(session, QStringLiteral("journey-failingdisk-start-%1.log").arg(QString::fromLatin1(fault).replace(' ', '-')));
-        });
         WId window = 0;
         QSize size;
         guestWithThePaper(session, window, size);
@@ -205,23 +209,20 @@ private slots:
             return;
         stop(app);
         QVERIFY(QFileInfo(file).size() > 65536 + 4096);
-        const QByteArray before = sha256(file);
+        const QByteArray before = contentsOf(file);
 
         QVERIFY(disk.set(fault));
-        seen.clear();
-        QElapsedTimer clock;
-        clock.start();
-        session.start();
-        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
-        const qint64 took = clock.elapsed();
-        QVERIFY2(!seen.contains("Window shown: main window") && !seen.contains("Window shown: sign-in window"),
-                 "no window of the library opens on it");
+        qint64 took = -1;
+        JourneySteps::startRefused(session, took);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(seen.contains("The library file could not be read from the disk"), seen.constData());
         QVERIFY2(!seen.contains("damaged"), seen.constData());
+        qInfo("said after %lld ms", took);
         QVERIFY2(took < 10000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
         stop(app);
         QVERIFY(disk.set("pass"));
-        QCOMPARE(sha256(file), before);
+        QCOMPARE(contentsOf(file), before);
     }
 
     // The library on a disk that answers every read of its file slowly:
@@ -231,15 +232,13 @@ private slots:
     // few slow reads the start makes outside the check aside.
     void theStartsCheckIsBoundedOnASlowDisk()
     {
-        Session session;
-        session.begin();
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")), QStringLiteral("journey-failingdisk-slow"));
         if (QTest::currentTestFailed())
             return;
-        auto &[fake, profile, app, seen] = session;
-        FailingDisk disk(m_control.filePath(QStringLiteral("control")));
+        auto &[fake, profile, app, seen] = run.session;
+        Session &session = run.session;
+        FailingDisk &disk = run.disk;
         const QString file = libraryFileOf(profile);
-        disk.standUnder(file);
-        const auto stopFirst = qScopeGuard([&] { keepWhatItSaid(session, QStringLiteral("journey-failingdisk-slow.log")); });
         QTemporaryDir books;
         QFile paper(dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")));
         QVERIFY(paper.open(QIODevice::ReadOnly));

@@ -276,6 +276,18 @@ inline int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags,
 
 } // namespace Detail
 
+inline void install();
+
+namespace Detail {
+// The VFS installed and turned on the file, for a fault to be set.
+inline State &aim(const QString &file)
+{
+    install();
+    target(file);
+    return state();
+}
+} // namespace Detail
+
 // Registers the VFS as the process's default, over the one that was the
 // default; safe to call any number of times.
 inline void install()
@@ -320,20 +332,18 @@ inline void install()
 // SQLITE_IOERR_CORRUPTFS, which SQLite hands on as SQLITE_CORRUPT.
 inline void failReads(const QString &file, qint64 fromByte = 0, int code = SQLITE_IOERR_READ)
 {
-    install();
-    Detail::target(file);
-    Detail::state().failFrom = fromByte;
-    Detail::state().failCode = code;
-    Detail::state().reads = Reads::Fail;
+    Detail::State &s = Detail::aim(file);
+    s.failFrom = fromByte;
+    s.failCode = code;
+    s.reads = Reads::Fail;
 }
 
 // Every read of the file waits this long first, as a slow disk.
 inline void slowReads(const QString &file, std::chrono::microseconds perRead)
 {
-    install();
-    Detail::target(file);
-    Detail::state().delayMicroseconds = perRead.count();
-    Detail::state().reads = Reads::Slow;
+    Detail::State &s = Detail::aim(file);
+    s.delayMicroseconds = perRead.count();
+    s.reads = Reads::Slow;
 }
 
 // Opening the file, while this holds: refused (SQLITE_CANTOPEN), for reading
@@ -341,9 +351,7 @@ inline void slowReads(const QString &file, std::chrono::microseconds perRead)
 // folder that cannot be written).
 inline void faultOpening(const QString &file, Opening opening)
 {
-    install();
-    Detail::target(file);
-    Detail::state().opening = opening;
+    Detail::aim(file).opening = opening;
 }
 
 // The disk is well again.

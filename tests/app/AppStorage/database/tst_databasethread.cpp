@@ -77,6 +77,12 @@ bool makeFile(const QString &dir, const QByteArray &key)
     return ok;
 }
 
+// The folder made and an initialised library written into it with KeyA.
+bool makeLibrary(const QString &dir)
+{
+    return QDir().mkpath(dir) && makeFile(dir, KeyA);
+}
+
 QStringList backupsIn(const QString &dir)
 {
     return QDir(dir).entryList({"settings.db_old_*"}, QDir::Files);
@@ -832,9 +838,8 @@ private slots:
         QFETCH(int, code);
         QTemporaryDir root;
         const QString path = root.filePath("data");
-        QVERIFY(QDir().mkpath(path));
         const QString file = path + "/settings.db";
-        QVERIFY(makeFile(path, KeyA));
+        QVERIFY(makeLibrary(path));
 
         DataBaseThread thread;
         bool settings = false;
@@ -889,9 +894,8 @@ private slots:
 
         QTemporaryDir root;
         const QString path = root.filePath("data");
-        QVERIFY(QDir().mkpath(path));
         const QString file = path + "/settings.db";
-        QVERIFY(makeFile(path, KeyA));
+        QVERIFY(makeLibrary(path));
         // Three thousand pages: at 5 ms a read, a check of them all would
         // take 15 s, and SQLite asks whether to go on only every thousand.
         QVERIFY(scalarOf(file, KeyA,
