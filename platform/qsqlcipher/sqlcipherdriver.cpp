@@ -12,6 +12,7 @@
 #include <QtSql/QSqlRecord>
 #include <QtSql/QSqlResult>
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 
@@ -737,23 +738,30 @@ bool isReadOnly(const QSqlDatabase &db)
     return driver && driver->connection() && sqlite3_db_readonly(driver->connection(), "main") == 1;
 }
 
+void boundReads(const QSqlDatabase &db, int milliseconds)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    ReadWatch *watch = driver ? driver->readWatch() : nullptr;
+    if (!watch)
+        return;
+    watch->bounded = milliseconds >= 0;
+    watch->deadline.setRemainingTime(std::max(0, milliseconds));
+    watch->refused = false;
+    watch->boundFailure = 0;
+}
+
 void boundStatements(const QSqlDatabase &db, int milliseconds)
 {
     auto *driver = qobject_cast<SqlCipherDriver *>(db.driver());
     if (!driver || !driver->connection())
         return;
     ReadWatch *watch = driver->readWatch();
+    boundReads(db, milliseconds);
     if (milliseconds < 0) {
         sqlite3_progress_handler(driver->connection(), 0, nullptr, nullptr);
-        if (watch)
-            watch->bounded = false;
         return;
     }
     if (watch) {
-        watch->deadline.setRemainingTime(milliseconds);
-        watch->refused = false;
-        watch->boundFailure = 0;
-        watch->bounded = true;
         sqlite3_progress_handler(driver->connection(), 1000, &pastDeadline, &watch->deadline);
     } else {
         // A database in memory reads no disk: its statements alone are bounded.

@@ -83,6 +83,10 @@ bool inTransaction(const QSqlDatabase &db);
 // connection must be used on the thread that bounds it, and unbounded
 // before it is closed.
 void boundStatements(const QSqlDatabase &db, int milliseconds);
+// Bounds the reads of the connection's file alone, as boundStatements does,
+// and lets the statements run on: a statement whose reads are refused past
+// the deadline still gives all the rows it made.
+void boundReads(const QSqlDatabase &db, int milliseconds);
 // What became of the reads of the file since the bound was set: whether the
 // bound refused one (the deadline had passed), and the first failure of the
 // disk (an SQLITE_IOERR code; 0 when every read was answered).

@@ -213,31 +213,48 @@ DataBase::OpenFailure DataBase::causeOf(const QSqlError &error, const QByteArray
     const qint64 pages = (size + PageSize - 1) / PageSize;
     const QString probe = m_connectionName + QStringLiteral("Probe");
     int failed = 0;
+    int unread = 0;
     bool probed = false;
+    SqlCipher::BoundReads reads;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, probe);
         db.setDatabaseName(file);
         if (db.open()) {
+            // Within the bound of the start's checks, its reads: the page
+            // check makes a line of each page it could not read, which all
+            // come through, so that every page is counted.
+            SqlCipher::boundReads(db, CheckMilliseconds);
             QSqlQuery query(db);
             if (query.exec(keyStatement("key", key)) && query.exec(QStringLiteral("PRAGMA cipher_integrity_check;"))) {
                 probed = true;
                 while (query.next()) {
-                    if (query.value(0).toString().startsWith(QLatin1String("HMAC verification failed for page")))
+                    const QString line = query.value(0).toString();
+                    if (line.startsWith(QLatin1String("HMAC verification failed for page")))
                         ++failed;
+                    else if (line.startsWith(QLatin1String("error reading")))
+                        ++unread;
                 }
             }
             query.finish();
+            reads = SqlCipher::boundedReads(db);
+            SqlCipher::boundReads(db, -1);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(probe);
     if (!probed)
         return OpenFailure::Other; // nothing proves the key wrong
-    if (pages > 0 && failed < pages) {
+    if (reads.failure != 0)
+        return OpenFailure::DiskFailing;
+    // A page read and verified proves the key right; a page not read (past
+    // the bound) proves nothing either way.
+    if (pages - failed - unread > 0) {
         qCWarning(lcDataBase).noquote() << "The database file is damaged:" << failed << "of" << pages
                                         << "pages do not verify under its key";
         return OpenFailure::Damaged;
     }
+    if (failed == 0)
+        return OpenFailure::Other;
     return OpenFailure::WrongKey;
 }
 

@@ -876,20 +876,26 @@ private slots:
 
     // The checks of the whole file on a disk that answers each read slowly:
     // each ends within its bound and one read, however long the whole file
-    // would take (each of them alone, and the start's check, which opens
-    // the library unchecked, as when its check ran out of time).
+    // would take (each of them alone; the start's check, which opens the
+    // library unchecked, as when its check ran out of time; and the proof
+    // of a key that SQLCipher refused, which still tells a wrong key from a
+    // damaged first page).
     void checksEndWithinTheirBoundOnASlowDisk_data()
     {
-        QTest::addColumn<QString>("check"); // empty: the start's check, as the library opens
+        QTest::addColumn<QString>("check"); // empty: the start's, as the library opens
+        QTest::addColumn<QString>("state"); // of the file the start finds: "whole", "wrong key", "first page damaged"
         QTest::addColumn<int>("boundMs");
-        QTest::newRow("page check") << "PRAGMA cipher_integrity_check;" << 2000;
-        QTest::newRow("table check") << "PRAGMA quick_check;" << 2000;
-        QTest::newRow("the start's check") << QString() << 5000;
+        QTest::newRow("page check") << "PRAGMA cipher_integrity_check;" << "whole" << 2000;
+        QTest::newRow("table check") << "PRAGMA quick_check;" << "whole" << 2000;
+        QTest::newRow("the start's check") << QString() << "whole" << 5000;
+        QTest::newRow("the proof of a wrong key") << QString() << "wrong key" << 5000;
+        QTest::newRow("the proof of a damaged first page") << QString() << "first page damaged" << 5000;
     }
 
     void checksEndWithinTheirBoundOnASlowDisk()
     {
         QFETCH(QString, check);
+        QFETCH(QString, state);
         QFETCH(int, boundMs);
 
         QTemporaryDir root;
@@ -904,20 +910,31 @@ private slots:
                     .isNull());
         QVERIFY(QFileInfo(file).size() > 3000 * 4096);
         QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (state == "first page damaged") {
+            f.seek(200);
+            f.write(QByteArray(64, '\xff'));
+        }
+        f.seek(0);
         const QByteArray before = f.readAll();
         f.close();
 
         QElapsedTimer clock;
         if (check.isEmpty()) {
+            if (state == "wrong key")
+                keys.current = KeyOther;
             DataBase db(path);
             FaultVfs::slowReads(file, std::chrono::milliseconds(5));
             const auto healed = qScopeGuard([] { FaultVfs::clear(); });
-            QTest::ignoreMessage(QtWarningMsg, "The library was opened unchecked: its check ran out of time");
+            if (state == "whole")
+                QTest::ignoreMessage(QtWarningMsg, "The library was opened unchecked: its check ran out of time");
             clock.start();
-            QVERIFY(db.createConnection(false));
+            QCOMPARE(db.createConnection(false), state == "whole");
             const qint64 took = clock.elapsed();
-            QVERIFY2(took < boundMs + 1000, qPrintable(QStringLiteral("opened after %1 ms").arg(took)));
+            QVERIFY2(took < boundMs + 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(took)));
+            QCOMPARE(db.openFailure(), state == "whole"       ? DataBase::OpenFailure::None
+                                       : state == "wrong key" ? DataBase::OpenFailure::WrongKey
+                                                              : DataBase::OpenFailure::Damaged);
         } else {
             SqlCipher::registerDriver();
             {
