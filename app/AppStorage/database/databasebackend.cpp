@@ -253,8 +253,8 @@ DataBase::OpenFailure DataBase::causeOf(const QSqlError &error, const QByteArray
                                         << "pages do not verify under its key";
         return OpenFailure::Damaged;
     }
-    if (failed == 0)
-        return OpenFailure::Other;
+    if (failed == 0 && reads.refused)
+        return OpenFailure::Other; // out of time before the first page
     return OpenFailure::WrongKey;
 }
 
@@ -511,22 +511,23 @@ bool DataBase::backupFileAndReconnect()
 
 void DataBase::notKept(const QString &what, const QSqlError &failure)
 {
-    const auto whyOf = [](const QSqlError &failed) {
-        if (isReadFailure(failed))
-            return QStringLiteral("disk");
-        switch (primaryCode(failed)) {
-        case 13: // SQLITE_FULL
-            return QStringLiteral("full");
-        case 3:  // SQLITE_PERM
-        case 8:  // SQLITE_READONLY
-        case 14: // SQLITE_CANTOPEN: the journal beside the file cannot be made
-            return QStringLiteral("unwritable");
-        default:
-            return QStringLiteral("failed");
-        }
-    };
+    QString why = QStringLiteral("failed");
+    switch (primaryCode(failure)) {
+    case 13: // SQLITE_FULL
+        why = QStringLiteral("full");
+        break;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN: the journal beside the file cannot be made
+        why = QStringLiteral("unwritable");
+        break;
+    default:
+        break;
+    }
+    if (isReadFailure(failure))
+        why = QStringLiteral("disk");
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
-    emit changeNotKept(what, whyOf(failure));
+    emit changeNotKept(what, why);
 }
 
 bool DataBase::checkInitialised()
