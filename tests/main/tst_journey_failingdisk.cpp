@@ -148,7 +148,6 @@ private slots:
             return;
         auto &[fake, profile, app, seen] = run.session;
         Session &session = run.session;
-        FailingDisk &disk = run.disk;
         WId window = 0;
         QSize size;
         guestWithThePaper(session, window, size);
@@ -156,7 +155,7 @@ private slots:
             return;
         settle(window, 1000);
 
-        QVERIFY(disk.set("fail"));
+        QVERIFY(run.disk.set("fail"));
         // The book opened from the shelf: its place and its marks are read.
         openFromShelf(window, 0, false);
         const qint64 took = waitForNotice(session, ReadFailureNotice, 20000);
@@ -200,7 +199,6 @@ private slots:
             return;
         auto &[fake, profile, app, seen] = run.session;
         Session &session = run.session;
-        FailingDisk &disk = run.disk;
         const QString file = libraryFileOf(profile);
         WId window = 0;
         QSize size;
@@ -211,7 +209,7 @@ private slots:
         QVERIFY(QFileInfo(file).size() > 65536 + 4096);
         const QByteArray before = contentsOf(file);
 
-        QVERIFY(disk.set(fault));
+        QVERIFY(run.disk.set(fault));
         qint64 took = -1;
         JourneySteps::startRefused(session, took);
         if (QTest::currentTestFailed())
@@ -221,7 +219,7 @@ private slots:
         qInfo("said after %lld ms", took);
         QVERIFY2(took < 10000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
         stop(app);
-        QVERIFY(disk.set("pass"));
+        QVERIFY(run.disk.set("pass"));
         QCOMPARE(contentsOf(file), before);
     }
 
@@ -237,7 +235,6 @@ private slots:
             return;
         auto &[fake, profile, app, seen] = run.session;
         Session &session = run.session;
-        FailingDisk &disk = run.disk;
         const QString file = libraryFileOf(profile);
         QTemporaryDir books;
         QFile paper(dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")));
@@ -273,7 +270,7 @@ private slots:
         QVERIFY2(fast > 0, seen.constData());
         qInfo("the library holds %lld bytes; a start on a fast disk took %lld ms", QFileInfo(file).size(), fast);
         // 40 ms a read: the whole file's two checks would take some 17 s.
-        QVERIFY(disk.set("slow 40"));
+        QVERIFY(run.disk.set("slow 40"));
         const qint64 slow = startTakes();
         QVERIFY2(slow > 0, seen.constData());
         qInfo("a start on a slow disk took %lld ms", slow);

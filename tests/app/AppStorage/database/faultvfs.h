@@ -137,89 +137,21 @@ inline int xRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 off
     return real->pMethods->xRead(real, buffer, amount, offset);
 }
 
-inline int xWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xWrite(real, buffer, amount, offset);
-}
+// Every other call of a file goes to the real one as it is: the method of
+// the real file's methods the call names, with the same arguments.
+template<typename>
+struct Forward;
 
-inline int xTruncate(sqlite3_file *file, sqlite3_int64 size)
+template<typename Result, typename... Args>
+struct Forward<Result (*)(sqlite3_file *, Args...)>
 {
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xTruncate(real, size);
-}
-
-inline int xSync(sqlite3_file *file, int flags)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xSync(real, flags);
-}
-
-inline int xFileSize(sqlite3_file *file, sqlite3_int64 *size)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xFileSize(real, size);
-}
-
-inline int xLock(sqlite3_file *file, int level)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xLock(real, level);
-}
-
-inline int xUnlock(sqlite3_file *file, int level)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xUnlock(real, level);
-}
-
-inline int xCheckReservedLock(sqlite3_file *file, int *out)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xCheckReservedLock(real, out);
-}
-
-inline int xFileControl(sqlite3_file *file, int op, void *arg)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xFileControl(real, op, arg);
-}
-
-inline int xSectorSize(sqlite3_file *file)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xSectorSize(real);
-}
-
-inline int xDeviceCharacteristics(sqlite3_file *file)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xDeviceCharacteristics(real);
-}
-
-inline int xShmMap(sqlite3_file *file, int region, int size, int extend, void volatile **out)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xShmMap(real, region, size, extend, out);
-}
-
-inline int xShmLock(sqlite3_file *file, int offset, int n, int flags)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xShmLock(real, offset, n, flags);
-}
-
-inline void xShmBarrier(sqlite3_file *file)
-{
-    sqlite3_file *real = realOf(file);
-    real->pMethods->xShmBarrier(real);
-}
-
-inline int xShmUnmap(sqlite3_file *file, int deleteFlag)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xShmUnmap(real, deleteFlag);
-}
+    template<Result (*sqlite3_io_methods::*Method)(sqlite3_file *, Args...)>
+    static Result call(sqlite3_file *file, Args... args)
+    {
+        sqlite3_file *real = realOf(file);
+        return (real->pMethods->*Method)(real, args...);
+    }
+};
 
 inline int xFetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **out)
 {
@@ -231,12 +163,6 @@ inline int xFetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **o
     }
     sqlite3_file *real = realOf(file);
     return real->pMethods->xFetch(real, offset, amount, out);
-}
-
-inline int xUnfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
-{
-    sqlite3_file *real = realOf(file);
-    return real->pMethods->xUnfetch(real, offset, page);
 }
 
 inline int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
@@ -305,22 +231,22 @@ inline void install()
         m.iVersion = 3;
         m.xClose = &Detail::xClose;
         m.xRead = &Detail::xRead;
-        m.xWrite = &Detail::xWrite;
-        m.xTruncate = &Detail::xTruncate;
-        m.xSync = &Detail::xSync;
-        m.xFileSize = &Detail::xFileSize;
-        m.xLock = &Detail::xLock;
-        m.xUnlock = &Detail::xUnlock;
-        m.xCheckReservedLock = &Detail::xCheckReservedLock;
-        m.xFileControl = &Detail::xFileControl;
-        m.xSectorSize = &Detail::xSectorSize;
-        m.xDeviceCharacteristics = &Detail::xDeviceCharacteristics;
-        m.xShmMap = &Detail::xShmMap;
-        m.xShmLock = &Detail::xShmLock;
-        m.xShmBarrier = &Detail::xShmBarrier;
-        m.xShmUnmap = &Detail::xShmUnmap;
+        m.xWrite = &Forward<decltype(m.xWrite)>::call<&sqlite3_io_methods::xWrite>;
+        m.xTruncate = &Forward<decltype(m.xTruncate)>::call<&sqlite3_io_methods::xTruncate>;
+        m.xSync = &Forward<decltype(m.xSync)>::call<&sqlite3_io_methods::xSync>;
+        m.xFileSize = &Forward<decltype(m.xFileSize)>::call<&sqlite3_io_methods::xFileSize>;
+        m.xLock = &Forward<decltype(m.xLock)>::call<&sqlite3_io_methods::xLock>;
+        m.xUnlock = &Forward<decltype(m.xUnlock)>::call<&sqlite3_io_methods::xUnlock>;
+        m.xCheckReservedLock = &Forward<decltype(m.xCheckReservedLock)>::call<&sqlite3_io_methods::xCheckReservedLock>;
+        m.xFileControl = &Forward<decltype(m.xFileControl)>::call<&sqlite3_io_methods::xFileControl>;
+        m.xSectorSize = &Forward<decltype(m.xSectorSize)>::call<&sqlite3_io_methods::xSectorSize>;
+        m.xDeviceCharacteristics = &Forward<decltype(m.xDeviceCharacteristics)>::call<&sqlite3_io_methods::xDeviceCharacteristics>;
+        m.xShmMap = &Forward<decltype(m.xShmMap)>::call<&sqlite3_io_methods::xShmMap>;
+        m.xShmLock = &Forward<decltype(m.xShmLock)>::call<&sqlite3_io_methods::xShmLock>;
+        m.xShmBarrier = &Forward<decltype(m.xShmBarrier)>::call<&sqlite3_io_methods::xShmBarrier>;
+        m.xShmUnmap = &Forward<decltype(m.xShmUnmap)>::call<&sqlite3_io_methods::xShmUnmap>;
         m.xFetch = &Detail::xFetch;
-        m.xUnfetch = &Detail::xUnfetch;
+        m.xUnfetch = &Forward<decltype(m.xUnfetch)>::call<&sqlite3_io_methods::xUnfetch>;
         sqlite3_vfs_register(&s.vfs, 1);
     });
 }
