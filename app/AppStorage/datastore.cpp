@@ -273,9 +273,19 @@ QString DataStore::notKeptNotice(const QString &what, const QString &why)
         reason = tr("the disk is full");
     else if (why == QLatin1String("unwritable"))
         reason = tr("the library folder cannot be written");
+    else if (why == QLatin1String("disk"))
+        reason = tr("the library could not be read from the disk");
     else
         reason = tr("the library could not be written");
     return tr("%1: %2.").arg(change, reason);
+}
+
+void DataStore::readFailureTold()
+{
+    if (m_readFailureNotice.isEmpty())
+        return;
+    m_readFailureNotice.clear();
+    emit readFailureNoticeChanged();
 }
 
 void DataStore::setAsideLibraryTold()
@@ -306,6 +316,16 @@ void DataStore::connectDatabaseThread()
         const QString notice = notKeptNotice(what, why);
         qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
         emit changeNotKept(what, notice);
+    });
+    connect(t, &DataBaseThread::libraryReadFailed, this, [this] {
+        // Said once a run: every read after it may fail as well.
+        if (m_readFailureSaid)
+            return;
+        m_readFailureSaid = true;
+        m_readFailureNotice = tr("The library could not be read from the disk: some of what it holds may be missing "
+                                 "here, and changes may not be kept. Check the disk, then start Paperloom again.");
+        qCWarning(lcDataStore).noquote() << "The disk failed to read the library";
+        emit readFailureNoticeChanged();
     });
     connect(t, &DataBaseThread::librarySetAside, this, [this](const QString &keptFile) {
         qCWarning(lcDataStore).noquote() << "The library could not be opened with its key; it was kept as" << keptFile;

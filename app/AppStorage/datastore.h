@@ -50,6 +50,9 @@ class DataStore : public QObject
     // The sentence that tells the user of it, with the kept file's name and
     // folder; empty as the path is.
     Q_PROPERTY(QString setAsideLibraryNotice READ setAsideLibraryNotice NOTIFY setAsideLibraryChanged FINAL)
+    // The sentence that tells the user the disk failed to read the library
+    // while it was open; said once a run, empty until then and once told.
+    Q_PROPERTY(QString readFailureNotice READ readFailureNotice NOTIFY readFailureNoticeChanged FINAL)
 
 public:
     ~DataStore() override;
@@ -81,6 +84,9 @@ public:
     QString setAsideLibraryNotice() const;
     // The user was told of the library set aside: it is said once.
     Q_INVOKABLE void setAsideLibraryTold();
+    QString readFailureNotice() const { return m_readFailureNotice; }
+    // The user was told that the disk failed to read the library.
+    Q_INVOKABLE void readFailureTold();
     DataBaseThread *databaseThread() const { return m_thread; }
 
     // Whether the local voices of a provider are on this computer. The local
@@ -102,6 +108,7 @@ signals:
     void readyChanged();
     void accountUsedChanged();
     void setAsideLibraryChanged();
+    void readFailureNoticeChanged();
     void coverReady(QString id, QByteArray buffer);
     void userMetadataReady(int id, QString token, QJsonObject metadata);
     void userMetadataMissing();
@@ -283,4 +290,6 @@ private:
     // The books of this computer whose missing cover was sought this run.
     QSet<int> m_coversSought;
     QString m_setAsideLibrary;
+    QString m_readFailureNotice;
+    bool m_readFailureSaid = false;
 };

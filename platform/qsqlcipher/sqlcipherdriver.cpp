@@ -12,7 +12,29 @@
 #include <QtSql/QSqlRecord>
 #include <QtSql/QSqlResult>
 
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
+
+// What the reads of a connection's main file came to: each read passes
+// through it, as the file points at the watch's copy of its methods whose
+// read is the watch's own.
+struct ReadWatch
+{
+    sqlite3_io_methods methods{};
+    sqlite3_file *file = nullptr;
+    const sqlite3_io_methods *original = nullptr;
+    // The first read the disk failed since the statement running began (an
+    // SQLITE_IOERR code), 0 when none did.
+    int failure = 0;
+    // While bounded: past the deadline every read answers SQLITE_INTERRUPT
+    // unread (refused is then true); boundFailure is the first read the disk
+    // failed since the bound was set.
+    bool bounded = false;
+    QDeadlineTimer deadline;
+    bool refused = false;
+    int boundFailure = 0;
+};
 
 namespace {
 
@@ -44,6 +66,37 @@ QMetaType typeOfDeclared(const char *declared, int storedType)
     case SQLITE_TEXT: return QMetaType(QMetaType::QString);
     default: return QMetaType(QMetaType::QVariant);
     }
+}
+
+int pastDeadline(void *deadline)
+{
+    return static_cast<QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
+}
+
+// The watch of a file is found from the methods the file points at, which
+// are the watch's own copy.
+ReadWatch *watchOf(sqlite3_file *file)
+{
+    static_assert(offsetof(ReadWatch, methods) == 0);
+    return reinterpret_cast<ReadWatch *>(const_cast<sqlite3_io_methods *>(file->pMethods));
+}
+
+int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
+    ReadWatch *watch = watchOf(file);
+    if (watch->bounded && watch->deadline.hasExpired()) {
+        watch->refused = true;
+        return SQLITE_INTERRUPT;
+    }
+    const int rc = watch->original->xRead(file, buffer, amount, offset);
+    // A short read is the end of the file, which SQLite fills with zeros.
+    if ((rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ) {
+        if (watch->failure == 0)
+            watch->failure = rc;
+        if (watch->bounded && watch->boundFailure == 0)
+            watch->boundFailure = rc;
+    }
+    return rc;
 }
 
 bool isNullValue(const QVariant &v)
@@ -88,10 +141,18 @@ public:
     }
 
 protected:
+    // Every failure of a statement passes here, whatever step it came from.
+    void setLastError(const QSqlError &error) override
+    {
+        QSqlResult::setLastError(m_driver ? m_driver->toldFailure(error) : error);
+    }
+
     bool prepare(const QString &query) override
     {
         finalize();
         resetState();
+        if (m_driver)
+            m_driver->statementBegins();
         if (!m_driver || !m_driver->m_db) {
             setLastError(QSqlError(QStringLiteral("Unable to prepare statement"),
                                    QStringLiteral("the connection is closed"),
@@ -156,6 +217,7 @@ protected:
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         resetState();
+        m_driver->statementBegins();
         setActive(false);
         setAt(QSql::BeforeFirstRow);
 
@@ -479,6 +541,7 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &, 
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 5000);
     m_db = handle;
+    watchReads();
     setOpen(true);
     setOpenError(false);
     return true;
@@ -492,11 +555,67 @@ void SqlCipherDriver::close()
     for (SqlCipherResult *r : results)
         r->detachFromDriver();
     m_results.clear();
+    unwatchReads();
     if (sqlite3_close_v2(m_db) != SQLITE_OK)
         setLastError(makeError(m_db, QStringLiteral("Error closing database"), QSqlError::ConnectionError));
     m_db = nullptr;
     setOpen(false);
     setOpenError(false);
+}
+
+void SqlCipherDriver::setLastError(const QSqlError &error)
+{
+    QSqlDriver::setLastError(toldFailure(error));
+}
+
+void SqlCipherDriver::statementBegins()
+{
+    if (m_watch)
+        m_watch->failure = 0;
+}
+
+// A statement that failed while a read of the file failed failed for the
+// disk, whatever SQLite answers: it answers a read that the system failed
+// with EIO as a damaged file (SQLITE_IOERR_CORRUPTFS becomes SQLITE_CORRUPT
+// on the way out), which no caller could tell from damage. The failure
+// carries the read's own code and text instead.
+QSqlError SqlCipherDriver::toldFailure(const QSqlError &error)
+{
+    QSqlError told = error;
+    if (m_watch && m_watch->failure != 0) {
+        const int code = m_watch->failure;
+        m_watch->failure = 0;
+        told = QSqlError(error.driverText(), QString::fromUtf8(sqlite3_errstr(code)), error.type(),
+                         QString::number(code));
+    }
+    bool known = false;
+    const int code = told.nativeErrorCode().toInt(&known);
+    if (known && (code & 0xff) == SQLITE_IOERR)
+        emit diskFailed(told);
+    return told;
+}
+
+// Every read of the main file passes the connection's watch: SQLite opens
+// that file with the connection and keeps it open until it closes.
+void SqlCipherDriver::watchReads()
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return; // a database in memory reads no disk
+    m_watch = std::make_unique<ReadWatch>();
+    m_watch->file = file;
+    m_watch->original = file->pMethods;
+    m_watch->methods = *file->pMethods;
+    m_watch->methods.xRead = &watchedRead;
+    file->pMethods = &m_watch->methods;
+}
+
+void SqlCipherDriver::unwatchReads()
+{
+    if (m_watch && m_watch->file->pMethods == &m_watch->methods)
+        m_watch->file->pMethods = m_watch->original;
+    m_watch.reset();
 }
 
 QSqlResult *SqlCipherDriver::createResult() const
@@ -510,6 +629,7 @@ bool SqlCipherDriver::runSimple(const char *sql, QSqlError::ErrorType type, cons
         setLastError(QSqlError(what, QStringLiteral("the connection is closed"), type));
         return false;
     }
+    statementBegins();
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -618,26 +738,44 @@ bool isReadOnly(const QSqlDatabase &db)
     return driver && driver->connection() && sqlite3_db_readonly(driver->connection(), "main") == 1;
 }
 
-namespace {
-int pastDeadline(void *deadline)
+void boundReads(const QSqlDatabase &db, int milliseconds)
 {
-    return static_cast<QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    ReadWatch *watch = driver ? driver->readWatch() : nullptr;
+    if (!watch)
+        return;
+    watch->bounded = milliseconds >= 0;
+    watch->deadline.setRemainingTime(std::max(0, milliseconds));
+    watch->refused = false;
+    watch->boundFailure = 0;
 }
-} // namespace
 
 void boundStatements(const QSqlDatabase &db, int milliseconds)
 {
-    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    auto *driver = qobject_cast<SqlCipherDriver *>(db.driver());
     if (!driver || !driver->connection())
         return;
-    // One connection is bounded at a time, on the thread that opens it.
-    thread_local QDeadlineTimer deadline;
+    ReadWatch *watch = driver->readWatch();
+    boundReads(db, milliseconds);
     if (milliseconds < 0) {
         sqlite3_progress_handler(driver->connection(), 0, nullptr, nullptr);
         return;
     }
-    deadline.setRemainingTime(milliseconds);
-    sqlite3_progress_handler(driver->connection(), 1000, &pastDeadline, &deadline);
+    if (watch) {
+        sqlite3_progress_handler(driver->connection(), 1000, &pastDeadline, &watch->deadline);
+    } else {
+        // A database in memory reads no disk: its statements alone are bounded.
+        thread_local QDeadlineTimer deadline;
+        deadline.setRemainingTime(milliseconds);
+        sqlite3_progress_handler(driver->connection(), 1000, &pastDeadline, &deadline);
+    }
+}
+
+BoundReads boundedReads(const QSqlDatabase &db)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    const ReadWatch *watch = driver ? driver->readWatch() : nullptr;
+    return watch ? BoundReads{watch->refused, watch->boundFailure} : BoundReads{};
 }
 
 bool inTransaction(const QSqlDatabase &db)

@@ -4,7 +4,10 @@
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 
+#include <memory>
+
 struct sqlite3;
+struct ReadWatch;
 class SqlCipherResult;
 
 // Qt SQL driver over SQLCipher (see README.md). Instances are made by
@@ -30,12 +33,32 @@ public:
     QVariant handle() const override;
 
     sqlite3 *connection() const { return m_db; }
+    // What the reads of the connection's file came to; null for a database
+    // in memory or a closed connection.
+    ReadWatch *readWatch() const { return m_watch.get(); }
+
+signals:
+    // A statement or a transaction of the connection failed for the disk
+    // (SQLITE_IOERR or one of its extended codes): the file could not be
+    // read or written. Emitted on the connection's thread, every time. A
+    // statement that failed while a read of the main file failed carries
+    // that read's code (SQLite itself answers a read the system failed with
+    // EIO as a damaged file).
+    void diskFailed(const QSqlError &error);
+
+protected:
+    void setLastError(const QSqlError &error) override;
 
 private:
     friend class SqlCipherResult;
+    void statementBegins();
+    QSqlError toldFailure(const QSqlError &error);
+    void watchReads();
+    void unwatchReads();
     bool runSimple(const char *sql, QSqlError::ErrorType type, const QString &what);
 
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<ReadWatch> m_watch;
     mutable QList<SqlCipherResult *> m_results;
 };
 
@@ -53,9 +76,24 @@ bool isReadOnly(const QSqlDatabase &db);
 // never reach the disk.
 bool inTransaction(const QSqlDatabase &db);
 // Lets what runs on the connection from now on run for `milliseconds` at
-// most: past that, the statement running ends with SQLITE_INTERRUPT. A
-// negative value lifts the bound. Only statements that SQLite steps through
-// are bounded (quick_check is; a pragma that does its work as it is
-// prepared is not).
+// most: past that, the statement running ends with SQLITE_INTERRUPT, and so
+// does every read of the connection's file, however slow the disk: a check
+// that does all its reading inside one step or while it is prepared ends one
+// read after the deadline too. A negative value lifts the bound. The
+// connection must be used on the thread that bounds it, and unbounded
+// before it is closed.
 void boundStatements(const QSqlDatabase &db, int milliseconds);
+// Bounds the reads of the connection's file alone, as boundStatements does,
+// and lets the statements run on: a statement whose reads are refused past
+// the deadline still gives all the rows it made.
+void boundReads(const QSqlDatabase &db, int milliseconds);
+// What became of the reads of the file since the bound was set: whether the
+// bound refused one (the deadline had passed), and the first failure of the
+// disk (an SQLITE_IOERR code; 0 when every read was answered).
+struct BoundReads
+{
+    bool refused = false;
+    int failure = 0;
+};
+BoundReads boundedReads(const QSqlDatabase &db);
 }

@@ -198,6 +198,24 @@ inline void endJourney(QProcess &app, QByteArray &seen, const QString &name)
         QVERIFY2(!seen.contains(fault), seen.constData());
 }
 
+// The program started on its profile with a library it cannot open: waits
+// until it says so, with no window of the library opened (fails the running
+// test otherwise), and gives how long that took from the start. The
+// session's `seen` holds what it said from that start on.
+inline void startRefused(ProgramDriver::Session &session, qint64 &took)
+{
+    session.seen.clear();
+    QElapsedTimer clock;
+    clock.start();
+    session.start();
+    QVERIFY2(ProgramDriver::waitForOutput(session.app, session.seen, "The library cannot be opened:", 60000),
+             session.seen.constData());
+    took = clock.elapsed();
+    QVERIFY2(!session.seen.contains("Window shown: main window")
+                 && !session.seen.contains("Window shown: sign-in window"),
+             "no window of the library opens on it");
+}
+
 inline FakeRequest lastRequest(const FakeService &fake, const QByteArray &method, const QString &path)
 {
     const QList<FakeRequest> all = fake.requests();

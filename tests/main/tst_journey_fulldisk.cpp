@@ -506,13 +506,10 @@ private slots:
         const QByteArray before = sha256(copy);
         QVERIFY2(folder.hold(root, QStringLiteral("settings.db"), copy), qPrintable(folder.error()));
 
-        seen.clear();
-        QElapsedTimer clock;
-        clock.start();
-        session.start();
-        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
-        const qint64 took = clock.elapsed();
-        QVERIFY2(!seen.contains("Window shown: main window"), "the shelf does not open on it");
+        qint64 took = -1;
+        JourneySteps::startRefused(session, took);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(seen.contains("cannot be read or written"), seen.constData());
         // Said at once: not after the start's patience for a lock.
         QVERIFY2(took < 25000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
@@ -572,14 +569,10 @@ private slots:
         library.write(bytes);
         library.close();
 
-        seen.clear();
-        QElapsedTimer clock;
-        clock.start();
-        session.start();
-        QVERIFY2(waitForOutput(app, seen, "The library cannot be opened:", 60000), seen.constData());
-        const qint64 took = clock.elapsed();
-        QVERIFY2(!seen.contains("Window shown: main window") && !seen.contains("Window shown: sign-in window"),
-                 "no window of the library opens on it");
+        qint64 took = -1;
+        JourneySteps::startRefused(session, took);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(seen.contains("The library file is damaged"), seen.constData());
         QVERIFY2(took < 25000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
         stop(app);

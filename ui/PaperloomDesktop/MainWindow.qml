@@ -131,6 +131,16 @@ ApplicationWindow {
         uploadQueue.notify(text)
     }
 
+    // The disk failed to read the library while the program ran: said once,
+    // as the set-aside library is.
+    function _tellReadFailure() {
+        const text = DataStore.readFailureNotice
+        if (text === "")
+            return
+        DataStore.readFailureTold()
+        uploadQueue.notify(text)
+    }
+
     // A change the library did not keep has gone back on the screen: said
     // here, where it was made, once while the notice shows. A sign-in not
     // kept is the shell's to take back.
@@ -144,10 +154,14 @@ ApplicationWindow {
         function onChangeNotKept(what, notice) {
             root._tellNotKept(what, notice)
         }
+        function onReadFailureNoticeChanged() {
+            root._tellReadFailure()
+        }
     }
 
     Component.onCompleted: {
         root._tellSetAsideLibrary()
+        root._tellReadFailure()
         DataStore.storeHighlightColors(DataStore.settings.userId, [])
         if (!DataStore.settings.guest)
             Qt.callLater(() => root.highlightColorsRestApi.requestHighlightColors(DataStore.settings.userId))

@@ -65,6 +65,33 @@ int primaryCode(const QSqlError &error)
     return known ? code : -1;
 }
 
+// Whether a failure is the disk failing to give the file back: SQLITE_IOERR
+// with any extended code but those of writing (which say the library could
+// not be written) and of memory. An extended code SQLite adds later counts
+// as the disk.
+bool isReadFailure(int code)
+{
+    if ((code & 0xff) != 10) // SQLITE_IOERR
+        return false;
+    switch (code) {
+    case 10 | (3 << 8):  // SQLITE_IOERR_WRITE
+    case 10 | (4 << 8):  // SQLITE_IOERR_FSYNC
+    case 10 | (5 << 8):  // SQLITE_IOERR_DIR_FSYNC
+    case 10 | (6 << 8):  // SQLITE_IOERR_TRUNCATE
+    case 10 | (12 << 8): // SQLITE_IOERR_NOMEM
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isReadFailure(const QSqlError &error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    return known && isReadFailure(code);
+}
+
 // Whether the books folder holds a file: the sign that a library was kept
 // here, which an empty database file cannot be taken for a first start.
 bool booksFolderHoldsFiles()
@@ -158,6 +185,8 @@ DataBase::OpenFailure DataBase::causeOf(const QSqlError &error, const QByteArray
     const int code = error.nativeErrorCode().toInt(&known) & 0xff;
     if (!known)
         return OpenFailure::Other;
+    if (isReadFailure(error))
+        return OpenFailure::DiskFailing;
     switch (code) {
     case 5:  // SQLITE_BUSY
     case 6:  // SQLITE_LOCKED
@@ -184,31 +213,48 @@ DataBase::OpenFailure DataBase::causeOf(const QSqlError &error, const QByteArray
     const qint64 pages = (size + PageSize - 1) / PageSize;
     const QString probe = m_connectionName + QStringLiteral("Probe");
     int failed = 0;
+    int unread = 0;
     bool probed = false;
+    SqlCipher::BoundReads reads;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, probe);
         db.setDatabaseName(file);
         if (db.open()) {
+            // Within the bound of the start's checks, its reads: the page
+            // check makes a line of each page it could not read, which all
+            // come through, so that every page is counted.
+            SqlCipher::boundReads(db, CheckMilliseconds);
             QSqlQuery query(db);
             if (query.exec(keyStatement("key", key)) && query.exec(QStringLiteral("PRAGMA cipher_integrity_check;"))) {
                 probed = true;
                 while (query.next()) {
-                    if (query.value(0).toString().startsWith(QLatin1String("HMAC verification failed for page")))
+                    const QString line = query.value(0).toString();
+                    if (line.startsWith(QLatin1String("HMAC verification failed for page")))
                         ++failed;
+                    else if (line.startsWith(QLatin1String("error reading")))
+                        ++unread;
                 }
             }
             query.finish();
+            reads = SqlCipher::boundedReads(db);
+            SqlCipher::boundReads(db, -1);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(probe);
     if (!probed)
         return OpenFailure::Other; // nothing proves the key wrong
-    if (pages > 0 && failed < pages) {
+    if (reads.failure != 0)
+        return OpenFailure::DiskFailing;
+    // A page read and verified proves the key right; a page not read (past
+    // the bound) proves nothing either way.
+    if (pages - failed - unread > 0) {
         qCWarning(lcDataBase).noquote() << "The database file is damaged:" << failed << "of" << pages
                                         << "pages do not verify under its key";
         return OpenFailure::Damaged;
     }
+    if (failed == 0 && reads.refused)
+        return OpenFailure::Other; // out of time before the first page
     return OpenFailure::WrongKey;
 }
 
@@ -297,6 +343,18 @@ bool DataBase::createConnection(bool createNewKey)
         dropConnection(true);
         return failOpen(failure, *key);
     }
+    // From here on a read the disk fails is the user's to hear of, once:
+    // what the screen shows may then lack what the library holds.
+    m_readFailureSaid = false;
+    if (const auto *driver = qobject_cast<const SqlCipherDriver *>(m_db.driver())) {
+        connect(driver, &SqlCipherDriver::diskFailed, this, [this](const QSqlError &failed) {
+            if (!isReadFailure(failed) || m_readFailureSaid)
+                return;
+            m_readFailureSaid = true;
+            qCWarning(lcDataBase).noquote() << "The library could not be read from the disk:" << failed.text();
+            emit readFailed();
+        });
+    }
     return true;
 }
 
@@ -304,18 +362,21 @@ bool DataBase::failOpen(const QSqlError &failure, const QByteArray &key)
 {
     const OpenFailure cause = causeOf(failure, key);
     // A lock or a failing read may pass; the rest is said at once.
-    m_openMayPass = cause == OpenFailure::Busy || (cause == OpenFailure::Unreadable && primaryCode(failure) == 10);
+    m_openMayPass = cause == OpenFailure::Busy || cause == OpenFailure::DiskFailing;
     return failOpen(failure.text(), cause);
 }
 
 // SQLite's own checks of the whole file: every page's HMAC under the key,
-// then the structure of every table and index. A library is taken for
-// damaged only on what they find; a check that runs out of time or cannot
-// read proves nothing of the kind (a failing read is told as such).
+// then the structure of every table and index, within one bound of time for
+// both. A library is taken for damaged only on what they find; a check that
+// runs out of time proves nothing of the kind, and one during which the disk
+// failed a read found the disk failing, whatever it says of the pages (the
+// page check reports a page it could not read as a line of its findings).
 QSqlError DataBase::checkedFile()
 {
     QStringList found;
     QSqlError failed;
+    SqlCipher::BoundReads reads;
     SqlCipher::boundStatements(m_db, CheckMilliseconds);
     {
         QSqlQuery query(m_db);
@@ -330,19 +391,29 @@ QSqlError DataBase::checkedFile()
                         found << line;
                 }
             }
-            if (query.lastError().isValid()) {
-                if (primaryCode(query.lastError()) == 9) { // SQLITE_INTERRUPT: out of time
-                    qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
-                    break;
-                }
-                failed = query.lastError();
-            }
+            const QSqlError stepFailed = query.lastError();
             query.finish();
+            reads = SqlCipher::boundedReads(m_db);
+            if (reads.failure != 0)
+                break;
+            if (reads.refused || primaryCode(stepFailed) == 9) { // SQLITE_INTERRUPT: out of time
+                qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
+                found.clear();
+                break;
+            }
+            if (stepFailed.isValid())
+                failed = stepFailed;
             if (failed.isValid() || !found.isEmpty())
                 break;
         }
     }
     SqlCipher::boundStatements(m_db, -1);
+    if (reads.failure != 0) {
+        qCWarning(lcDataBase).noquote() << "The disk failed to read the database file during its check, error"
+                                        << reads.failure;
+        return QSqlError(QString(), QStringLiteral("a read of the file failed"), QSqlError::ConnectionError,
+                         QString::number(reads.failure));
+    }
     if (failed.isValid()) {
         qCWarning(lcDataBase).noquote() << "The check of the database file failed:" << failed.text();
         return failed;
@@ -363,12 +434,12 @@ QSqlError DataBase::writeProbe()
 {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("PRAGMA user_version;")) || !query.next())
-        return {};
+        return isReadFailure(query.lastError()) ? query.lastError() : QSqlError();
     const int version = query.value(0).toInt();
     query.finish();
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
         const QSqlError failed = query.lastError();
-        return primaryCode(failed) == 5 || primaryCode(failed) == 6 ? failed : QSqlError();
+        return primaryCode(failed) == 5 || primaryCode(failed) == 6 || isReadFailure(failed) ? failed : QSqlError();
     }
     const bool wrote = query.exec(QStringLiteral("PRAGMA user_version = %1;").arg(version));
     const QSqlError failed = query.lastError();
@@ -453,6 +524,8 @@ void DataBase::notKept(const QString &what, const QSqlError &failure)
     default:
         break;
     }
+    if (isReadFailure(failure))
+        why = QStringLiteral("disk");
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
     emit changeNotKept(what, why);
 }

@@ -64,7 +64,9 @@ public:
     // says "not a database" and no page of the file verifies under the key
     // tried) allows a backup and a fresh file; the others leave the file and
     // its key alone.
-    enum class OpenFailure { None, WrongKey, Busy, Unreadable, Damaged, KeyUnavailable, Other };
+    // DiskFailing: the disk failed to read the file (SQLITE_IOERR), which
+    // says nothing of what the file holds.
+    enum class OpenFailure { None, WrongKey, Busy, Unreadable, DiskFailing, Damaged, KeyUnavailable, Other };
     OpenFailure openFailure() const { return m_openFailure; }
     // Whether the failure may pass by itself (a lock, a failing read), so
     // that the start-up tries again for a while before it says so.
@@ -310,7 +312,12 @@ signals:
     // "reader settings", "settings", "account"), `why` says why ("full":
     // the disk is full; "unwritable": the library's file or folder cannot
     // be written; "failed": anything else).
+    // A change that failed because the disk failed to read the library
+    // has "disk" as its `why`.
     void changeNotKept(QString what, QString why);
+    // The disk failed to read the library while it was open (said once a
+    // connection): what was asked for came back empty or not at all.
+    void readFailed();
     void settingsReady(QHash<QString, QVariant> globalSettings);
     void coverReady(QString id, QByteArray buffer);
     void userMetadataError();
@@ -411,6 +418,7 @@ private:
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_openError;
     bool m_openMayPass = false;
+    bool m_readFailureSaid = false;
     QSqlError checkedFile();
     QSqlError writeProbe();
     bool failOpen(const QString &text, OpenFailure failure);
@@ -672,7 +680,11 @@ signals:
     // "reader settings", "settings", "account"), `why` says why ("full":
     // the disk is full; "unwritable": the library's file or folder cannot
     // be written; "failed": anything else).
+    // A change that failed because the disk failed to read the library
+    // has "disk" as its `why`.
     void changeNotKept(QString what, QString why);
+    // The disk failed to read the library while it was open.
+    void libraryReadFailed();
     // A library that its key no longer opens was kept as `keptFile` (its
     // whole path) and a fresh one made in its place.
     void librarySetAside(QString keptFile);

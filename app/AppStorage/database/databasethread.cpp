@@ -14,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSignalBlocker>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -78,6 +79,9 @@ void DataBaseThread::pushJob(std::shared_ptr<DBJob> job)
 namespace {
 
 std::atomic<int> openRetryMilliseconds{30000};
+// A disk that failed a read is given a moment more, not the patience a lock
+// gets: a disk that fails every read must be said within seconds.
+constexpr int ReadRetryMilliseconds = 2000;
 
 // What the user reads when the library is left alone; the detail is SQLite's.
 QString plainOpenFailure(DataBase::OpenFailure failure, const QString &detail)
@@ -89,6 +93,9 @@ QString plainOpenFailure(DataBase::OpenFailure failure, const QString &detail)
     case DataBase::OpenFailure::Unreadable:
         return QStringLiteral("The library file cannot be read or written (%1). Nothing was changed: check the file "
                               "and its folder, then start again.").arg(detail);
+    case DataBase::OpenFailure::DiskFailing:
+        return QStringLiteral("The library file could not be read from the disk (%1). Nothing was changed: check "
+                              "the disk, then start again.").arg(detail);
     case DataBase::OpenFailure::Damaged:
         return QStringLiteral("The library file is damaged (%1). It was left as it is, with its key.").arg(detail);
     default:
@@ -112,17 +119,20 @@ bool DataBaseThread::openDatabase(DataBase *db)
     using Failure = DataBase::OpenFailure;
     // A lock or a failing read may pass; a file found damaged, read-only or
     // in a folder that cannot be written is said at once.
-    const auto tryAgain = [db](Failure failure) {
-        return failure != Failure::None && db->openFailureMayPass();
-    };
     QElapsedTimer clock;
+    const auto tryAgain = [db, &clock](Failure failure) {
+        const int patience = failure == Failure::DiskFailing
+            ? std::min(ReadRetryMilliseconds, openRetryMilliseconds.load())
+            : openRetryMilliseconds.load();
+        return failure != Failure::None && db->openFailureMayPass() && clock.elapsed() < patience;
+    };
     clock.start();
     bool connected = false;
     {
         // The attempts stay quiet: the owner hears how the start-up ends.
         const QSignalBlocker quiet(db);
         connected = db->createConnection(false);
-        while (!connected && tryAgain(db->openFailure()) && clock.elapsed() < openRetryMilliseconds.load()) {
+        while (!connected && tryAgain(db->openFailure())) {
             std::unique_lock<std::mutex> lock(jobsMutex);
             if (jobsCondition.wait_for(lock, std::chrono::milliseconds(500), [this] { return !running; }))
                 break;

@@ -6,6 +6,7 @@
 #include "AppStorage/datastore.h"
 #include "storesql.h"
 #include "library/fulldisk.h"
+#include "database/faultvfs.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -1069,6 +1070,50 @@ private slots:
         QCOMPARE(QStringList({chosen.voice, chosen.languageCode, chosen.providerName}), expected);
         QVERIFY(chosen.text.isEmpty());
         QCOMPARE(chosen.speed.value_or(0), 1.5);
+    }
+
+    // Reads of the library failing while it is open (the disk answering
+    // EIO): the store says once, in plain words, that the library could not
+    // be read from the disk, and a change refused meanwhile is said with
+    // that reason, not as a library that could not be written.
+    void readsFailingAreSaidOnceAsTheDisk()
+    {
+        FaultVfs::install();
+        QTemporaryDir dir;
+        Store store = open(dir.path());
+        QVERIFY(store);
+        store->settings()->setUserId(1);
+        QVERIFY(settle(store.get()));
+        QVERIFY(store->readFailureNotice().isEmpty());
+        QSignalSpy told(store.get(), &DataStore::readFailureNoticeChanged);
+        QSignalSpy notKept(store.get(), &DataStore::changeNotKept);
+
+        FaultVfs::failReads(dir.filePath("settings.db"));
+        const auto healed = qScopeGuard([] { FaultVfs::clear(); });
+        store->settings()->updatePdfSettingsWithEntries({{"colorScheme", "sepia"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!notKept.isEmpty(), 5000);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(notKept.first().at(0).toString(), QStringLiteral("reader settings"));
+        QCOMPARE(notKept.first().at(1).toString(),
+                 QStringLiteral("The reader setting couldn't be kept: the library could not be read from the disk."));
+        QCOMPARE(told.count(), 1);
+        const QString notice = store->readFailureNotice();
+        QVERIFY2(notice.startsWith("The library could not be read from the disk"), qPrintable(notice));
+        QVERIFY(!notice.contains("damaged"));
+
+        // Told, it is not said again, however many reads fail after it.
+        store->readFailureTold();
+        QCOMPARE(told.count(), 2);
+        QVERIFY(store->readFailureNotice().isEmpty());
+        store->settings()->updatePdfSettingsWithEntries({{"colorScheme", "dark"}});
+        QTRY_VERIFY_WITH_TIMEOUT(notKept.count() >= 2, 5000);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(told.count(), 2);
+        QVERIFY(store->readFailureNotice().isEmpty());
+
+        FaultVfs::clear();
+        QVERIFY(!sqlValue(store.get(), "SELECT COUNT(*) FROM settings;").isNull());
+        QCOMPARE(sqlValue(store.get(), "SELECT COUNT(*) FROM settings WHERE metadata LIKE '%sepia%';").toInt(), 0);
     }
 
     void canReadAloud()

@@ -1,11 +1,13 @@
 #include "AppStorage/database/databasebackend.h"
 
+#include "faultvfs.h"
 #include "sqlcipherdriver.h"
 
 #include <sqlite3.h>
 
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -37,57 +39,6 @@ struct Keys
     QHash<QString, QByteArray> keptForBackup;
 };
 Keys keys;
-
-// A disk that fails in one way for the database file of one folder: the
-// default VFS of the process, passing everything else to the real one.
-enum class Fault { None, Unreadable, ReadOnly, ReadError, NoJournal };
-std::atomic<Fault> fault{Fault::None};
-QByteArray faultyFile;
-sqlite3_vfs faultyVfs;
-sqlite3_vfs *realVfs = nullptr;
-sqlite3_io_methods failingReads;
-
-int failRead(sqlite3_file *, void *, int, sqlite3_int64)
-{
-    return SQLITE_IOERR_READ;
-}
-
-int faultyOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
-{
-    // A folder that cannot be written, though its file can: the journal
-    // SQLite makes beside the file for a change cannot be created.
-    if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && fault.load() == Fault::NoJournal
-        && faultyFile + "-journal" == name) {
-        file->pMethods = nullptr;
-        return SQLITE_CANTOPEN;
-    }
-    const bool hit = name && (flags & SQLITE_OPEN_MAIN_DB) && faultyFile == name;
-    const Fault now = hit && fault.load() != Fault::NoJournal ? fault.load() : Fault::None;
-    if (now == Fault::Unreadable) {
-        file->pMethods = nullptr;
-        return SQLITE_CANTOPEN;
-    }
-    if (now == Fault::ReadOnly)
-        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
-    const int rc = realVfs->xOpen(realVfs, name, file, flags, outFlags);
-    if (rc == SQLITE_OK && now == Fault::ReadError) {
-        failingReads = *file->pMethods;
-        failingReads.xRead = &failRead;
-        file->pMethods = &failingReads;
-    }
-    return rc;
-}
-
-void installFaultyVfs()
-{
-    if (realVfs)
-        return;
-    realVfs = sqlite3_vfs_find(nullptr);
-    faultyVfs = *realVfs;
-    faultyVfs.zName = "faulty";
-    faultyVfs.xOpen = &faultyOpen;
-    sqlite3_vfs_register(&faultyVfs, 1);
-}
 
 // A side connection to a database file, for looking at it behind the
 // thread's back.
@@ -126,6 +77,12 @@ bool makeFile(const QString &dir, const QByteArray &key)
     return ok;
 }
 
+// The folder made and an initialised library written into it with KeyA.
+bool makeLibrary(const QString &dir)
+{
+    return QDir().mkpath(dir) && makeFile(dir, KeyA);
+}
+
 QStringList backupsIn(const QString &dir)
 {
     return QDir(dir).entryList({"settings.db_old_*"}, QDir::Files);
@@ -155,7 +112,7 @@ private slots:
         // One attempt each: the cases below would otherwise wait for the
         // retries of a real start.
         DataBaseThread::setOpenRetryTime(0);
-        installFaultyVfs();
+        FaultVfs::install();
     }
 
     void init() { keys = Keys(); }
@@ -658,7 +615,7 @@ private slots:
         QTest::newRow("locked by another connection") << "locked" << false << "in use by another program";
         QTest::newRow("read-only") << "readonly" << false << "cannot be read or written";
         QTest::newRow("unreadable") << "unreadable" << false << "cannot be read or written";
-        QTest::newRow("read error") << "readerror" << false << "cannot be read or written";
+        QTest::newRow("read error") << "readerror" << false << "could not be read from the disk";
         QTest::newRow("damaged first page") << "damaged" << false << "is damaged";
         QTest::newRow("wrong key") << "wrongkey" << true << "file is not a database";
     }
@@ -701,8 +658,11 @@ private slots:
             f.write(damaged);
             f.close();
         } else if (cause != "wrongkey") {
-            faultyFile = QFile::encodeName(QDir::toNativeSeparators(file));
-            fault = cause == "readonly" ? Fault::ReadOnly : cause == "unreadable" ? Fault::Unreadable : Fault::ReadError;
+            if (cause == "readerror")
+                FaultVfs::failReads(file);
+            else
+                FaultVfs::faultOpening(file, cause == "readonly" ? FaultVfs::Opening::ReadOnly
+                                                                 : FaultVfs::Opening::Refused);
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray atStart = f.readAll();
@@ -711,7 +671,7 @@ private slots:
         QStringList errors;
         setAside.clear();
         startDatabase(path, fresh, errors);
-        fault = Fault::None;
+        FaultVfs::clear();
         holder.reset();
         QSqlDatabase::removeDatabase("holder");
         if (QTest::currentTestFailed())
@@ -766,6 +726,12 @@ private slots:
         QTest::newRow("empty, its books beside it") << "empty" << "is damaged";
         QTest::newRow("read-only") << "readonly" << "cannot be read or written";
         QTest::newRow("folder cannot be written") << "nojournal" << "cannot be read or written";
+        // The disk failing is said as such, never as damage, and as soon.
+        QTest::newRow("every read fails") << "allreads" << "could not be read from the disk";
+        QTest::newRow("reads past its first pages fail") << "laterreads" << "could not be read from the disk";
+        // As SQLite's own VFS answers a read the system failed with EIO.
+        QTest::newRow("every read fails, EIO") << "allreads eio" << "could not be read from the disk";
+        QTest::newRow("reads past its first pages fail, EIO") << "laterreads eio" << "could not be read from the disk";
         QTest::newRow("empty, nothing beside it") << "emptyfresh" << "";
     }
 
@@ -814,8 +780,13 @@ private slots:
         f.write(bytes);
         f.close();
         if (damage == "readonly" || damage == "nojournal") {
-            faultyFile = QFile::encodeName(QDir::toNativeSeparators(file));
-            fault = damage == "readonly" ? Fault::ReadOnly : Fault::NoJournal;
+            FaultVfs::faultOpening(file, damage == "readonly" ? FaultVfs::Opening::ReadOnly
+                                                              : FaultVfs::Opening::NoJournal);
+        } else if (damage.contains("reads")) {
+            // Past the first pages, the schema's among them, the library
+            // opens and its check reads on into the failing place.
+            FaultVfs::failReads(file, damage.startsWith("allreads") ? 0 : 10 * 4096,
+                                damage.endsWith("eio") ? SQLITE_IOERR_CORRUPTFS : SQLITE_IOERR_READ);
         }
 
         // The start's patience for a lock, as in the program.
@@ -827,7 +798,7 @@ private slots:
         startDatabase(path, told.isEmpty(), errors);
         const qint64 took = clock.elapsed();
         DataBaseThread::setOpenRetryTime(0);
-        fault = Fault::None;
+        FaultVfs::clear();
         DataBase::setBooksFolder({});
         if (QTest::currentTestFailed())
             return;
@@ -842,11 +813,164 @@ private slots:
             return;
         }
         QVERIFY2(errors.join('\n').contains(told), qPrintable(errors.join('\n')));
+        if (!told.contains("damaged"))
+            QVERIFY2(!errors.join('\n').contains("damaged"), qPrintable(errors.join('\n')));
         QVERIFY2(took < 15000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
         f.close();
         QVERIFY(!QFileInfo::exists(file + "-journal"));
+    }
+
+    // The disk failing reads of the library while it is open: the first
+    // failure is said once, as the disk, and every change made meanwhile is
+    // said as not kept for that reason; nothing of it reaches the file.
+    void readsFailingWhileOpenAreSaidAsTheDisk_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("read error") << SQLITE_IOERR_READ;
+        // As SQLite's own VFS answers a read the system failed with EIO.
+        QTest::newRow("EIO") << SQLITE_IOERR_CORRUPTFS;
+    }
+
+    void readsFailingWhileOpenAreSaidAsTheDisk()
+    {
+        QFETCH(int, code);
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        const QString file = path + "/settings.db";
+        QVERIFY(makeLibrary(path));
+
+        DataBaseThread thread;
+        bool settings = false;
+        QStringList notKept;
+        int readFailed = 0;
+        connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { settings = true; });
+        connect(&thread, &DataBaseThread::changeNotKept, this,
+                [&](const QString &what, const QString &why) { notKept << what + ": " + why; });
+        connect(&thread, &DataBaseThread::libraryReadFailed, this, [&] { ++readFailed; });
+        thread.setDbPath(path);
+        thread.startThread();
+        thread.init();
+        QTRY_VERIFY_WITH_TIMEOUT(settings, 10000);
+
+        FaultVfs::failReads(file, 0, code);
+        const auto healed = qScopeGuard([] { FaultVfs::clear(); });
+        const int failedBefore = FaultVfs::failedReads();
+        bool done = false;
+        thread.requestLocalFacets(0);
+        thread.pushGlobalSettings({{"appearance", "dark"}});
+        thread.requestLocalFacets(0);
+        thread.pushGlobalSettings({{"appearance", "light"}});
+        thread.call([&](DataBase *) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QCoreApplication::processEvents();
+        QVERIFY(FaultVfs::failedReads() > failedBefore);
+        QCOMPARE(readFailed, 1);
+        QCOMPARE(notKept, QStringList({"settings: disk", "settings: disk"}));
+        thread.stopThread();
+        FaultVfs::clear();
+        QVERIFY(!scalarOf(file, KeyA, "SELECT COUNT(*) FROM settings;").isNull());
+        QCOMPARE(scalarOf(file, KeyA, "SELECT COUNT(*) FROM settings WHERE metadata LIKE '%dark%';").toInt(), 0);
+    }
+
+    // The checks of the whole file on a disk that answers each read slowly:
+    // each ends within its bound and one read, however long the whole file
+    // would take (each of them alone; the start's check, which opens the
+    // library unchecked, as when its check ran out of time; and the proof
+    // of a key that SQLCipher refused, which still tells a wrong key from a
+    // damaged first page).
+    void checksEndWithinTheirBoundOnASlowDisk_data()
+    {
+        QTest::addColumn<QString>("check"); // empty: the start's, as the library opens
+        QTest::addColumn<QString>("state"); // of the file the start finds: "whole", "wrong key", "first page damaged"
+        QTest::addColumn<int>("boundMs");
+        QTest::newRow("page check") << "PRAGMA cipher_integrity_check;" << "whole" << 2000;
+        QTest::newRow("table check") << "PRAGMA quick_check;" << "whole" << 2000;
+        QTest::newRow("the start's check") << QString() << "whole" << 5000;
+        QTest::newRow("the proof of a wrong key") << QString() << "wrong key" << 5000;
+        QTest::newRow("the proof of a damaged first page") << QString() << "first page damaged" << 5000;
+    }
+
+    void checksEndWithinTheirBoundOnASlowDisk()
+    {
+        QFETCH(QString, check);
+        QFETCH(QString, state);
+        QFETCH(int, boundMs);
+
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        const QString file = path + "/settings.db";
+        QVERIFY(makeLibrary(path));
+        // Three thousand pages: at 5 ms a read, a check of them all would
+        // take 15 s, and SQLite asks whether to go on only every thousand.
+        QVERIFY(scalarOf(file, KeyA,
+                         "INSERT INTO settings (key, metadata) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                         "FROM n WHERE i < 3000) SELECT 'k' || i, randomblob(3000) FROM n;")
+                    .isNull());
+        QVERIFY(QFileInfo(file).size() > 3000 * 4096);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (state == "first page damaged") {
+            f.seek(200);
+            f.write(QByteArray(64, '\xff'));
+        }
+        f.seek(0);
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QElapsedTimer clock;
+        if (check.isEmpty()) {
+            if (state == "wrong key")
+                keys.current = KeyOther;
+            DataBase db(path);
+            FaultVfs::slowReads(file, std::chrono::milliseconds(5));
+            const auto healed = qScopeGuard([] { FaultVfs::clear(); });
+            if (state == "whole")
+                QTest::ignoreMessage(QtWarningMsg, "The library was opened unchecked: its check ran out of time");
+            clock.start();
+            QCOMPARE(db.createConnection(false), state == "whole");
+            const qint64 took = clock.elapsed();
+            QVERIFY2(took < boundMs + 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(took)));
+            QCOMPARE(db.openFailure(), state == "whole"       ? DataBase::OpenFailure::None
+                                       : state == "wrong key" ? DataBase::OpenFailure::WrongKey
+                                                              : DataBase::OpenFailure::Damaged);
+        } else {
+            SqlCipher::registerDriver();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLCIPHER", "checked");
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA key=\"x'%1'\";").arg(QString::fromLatin1(KeyA.toHex()))));
+                QVERIFY(q.exec("SELECT COUNT(*) FROM sqlite_master;"));
+                q.finish();
+                FaultVfs::slowReads(file, std::chrono::milliseconds(5));
+                const auto healed = qScopeGuard([] { FaultVfs::clear(); });
+                SqlCipher::boundStatements(db, boundMs);
+                clock.start();
+                q.exec(check);
+                while (q.next()) {
+                }
+                const qint64 took = clock.elapsed();
+                q.finish();
+                const SqlCipher::BoundReads reads = SqlCipher::boundedReads(db);
+                SqlCipher::boundStatements(db, -1);
+                FaultVfs::clear();
+                QVERIFY2(took < boundMs + 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+                QVERIFY(reads.refused);
+                QCOMPARE(reads.failure, 0);
+                // Unbounded, the connection reads on as before.
+                QVERIFY(q.exec("SELECT COUNT(*) FROM settings;"));
+                QVERIFY(q.next());
+                QVERIFY(q.value(0).toInt() >= 3000);
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("checked");
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     // Another program holding the library's file locked (as SQLite's own
