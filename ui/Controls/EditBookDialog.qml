@@ -14,7 +14,11 @@ import "editbook.js" as Edit
 // tags. The holder makes it once, sets `book` and opens it for each book;
 // every opening starts afresh from `book`. Confirm checks the General fields
 // and hands on only what differs from the book, as one change set; the
-// rules live in editbook.js, this file only shows and gathers.
+// rules live in editbook.js, this file only shows and gathers. A holder
+// that hands the change set to the library says so from its `confirmed`
+// handler with `waitForLibrary(kinds, subject)`: the dialog then stays
+// open until the library has kept the edit, and says a refusal with the
+// edit still there to confirm again.
 Modal {
     id: root
 
@@ -88,7 +92,17 @@ Modal {
         const changes = _changes()
         if (Object.keys(changes).length > 0)
             confirmed(changes)
-        close()
+        if (!waiter.waiting)
+            close()
+    }
+
+    function waitForLibrary(kinds, subject) {
+        waiter.wait(kinds, subject)
+    }
+
+    ChangeWaiter {
+        id: waiter
+        onKept: root.close()
     }
 
     function _languageName(code) {
@@ -137,6 +151,8 @@ Modal {
 
         _errors = {}
         tabs.currentIndex = 0
+        waiter.stop()
+        waiter.notice = ""
     }
 
     // The holder's answers, a page at a time; the panels keep only the page
@@ -654,6 +670,14 @@ Modal {
         }
     }
 
+    ErrorMessage {
+        objectName: "editNotKept"
+        Layout.fillWidth: true
+        Layout.topMargin: Theme.spacing.l
+        textStyle: Theme.typography.small
+        text: waiter.notice
+    }
+
     RowLayout {
         objectName: "editActions"
         Layout.fillWidth: true
@@ -665,6 +689,7 @@ Modal {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Confirm")
+            enabled: !waiter.waiting
             onClicked: root._confirm()
         }
         Style.Button {

@@ -132,16 +132,17 @@ ApplicationWindow {
     }
 
     // A change the library did not keep has gone back on the screen: said
-    // here, where it was made, once while the notice shows. A sign-in not
-    // kept is the shell's to take back.
+    // here, once while the notice shows, unless the dialog that made it
+    // says it itself (KeptChanges hands those to that dialog alone). A
+    // sign-in not kept is the shell's to take back.
     function _tellNotKept(what, notice) {
         if (what === "account" || uploadQueue.notices.indexOf(notice) >= 0 && windowToolTip.visible)
             return
         uploadQueue.notify(notice)
     }
     Connections {
-        target: DataStore
-        function onChangeNotKept(what, notice) {
+        target: KeptChanges
+        function onNotKeptElsewhere(what, notice) {
             root._tellNotKept(what, notice)
         }
     }
