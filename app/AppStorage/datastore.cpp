@@ -300,9 +300,15 @@ void DataStore::connectDatabaseThread()
         emit error(errorName);
     });
     connect(t, &DataBaseThread::changeNotKept, this, [this](const QString &what, const QString &why) {
-        // The database reads reader settings refused again right after.
+        // The database reads reader settings refused again right after;
+        // global settings refused are read again here, and what the
+        // library keeps goes back on the screen.
         if (what == QLatin1String("reader settings"))
             ++m_readerSettingsTakenBack;
+        if (what == QLatin1String("settings")) {
+            ++m_settingsTakenBack;
+            m_thread->call([](DataBase *db) { db->loadSettings(); });
+        }
         const QString notice = notKeptNotice(what, why);
         qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
         emit changeNotKept(what, notice);
@@ -389,6 +395,16 @@ void DataStore::connectDatabaseThread()
 
 void DataStore::onSettingsReady(const QHash<QString, QVariant> &settings)
 {
+    // Read again after a write was refused: only put back on the screen,
+    // the start's steps were taken long ago. Nothing read (no row, or a
+    // read that failed, which the answer does not tell apart) leaves the
+    // screen as it is rather than empty it of the sign-in too.
+    if (m_settingsTakenBack > 0) {
+        --m_settingsTakenBack;
+        if (!settings.isEmpty())
+            m_settings->takeBackGlobalSettings(settings);
+        return;
+    }
     m_settings->setGlobalSettings(settings);
     if (m_settings->guest())
         startGuestSession();

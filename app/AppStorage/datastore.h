@@ -278,6 +278,8 @@ private:
     // true while one of them is applied.
     int m_readerSettingsTakenBack = 0;
     bool m_applyingKeptReaderSettings = false;
+    // Global settings read again after a refused write, still to come.
+    int m_settingsTakenBack = 0;
     bool m_accountUsed = true;
     bool m_closing = false;
     // The books of this computer whose missing cover was sought this run.
