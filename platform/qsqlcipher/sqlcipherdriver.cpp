@@ -13,6 +13,7 @@
 #include <QtSql/QSqlResult>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -88,6 +89,13 @@ public:
     }
 
 protected:
+    void setLastError(const QSqlError &error) override
+    {
+        QSqlResult::setLastError(error);
+        if (m_driver)
+            m_driver->noteFailure(error);
+    }
+
     bool prepare(const QString &query) override
     {
         finalize();
@@ -521,6 +529,31 @@ bool SqlCipherDriver::runSimple(const char *sql, QSqlError::ErrorType type, cons
     return true;
 }
 
+void SqlCipherDriver::setLastError(const QSqlError &error)
+{
+    QSqlDriver::setLastError(error);
+    noteFailure(error);
+}
+
+void SqlCipherDriver::noteFailure(const QSqlError &error)
+{
+    constexpr qsizetype Kept = 16;
+    if (m_watching && error.isValid() && m_watched.size() < Kept)
+        m_watched.append(error);
+}
+
+void SqlCipherDriver::watchFailures()
+{
+    m_watching = true;
+    m_watched.clear();
+}
+
+QList<QSqlError> SqlCipherDriver::watchedFailures()
+{
+    m_watching = false;
+    return std::exchange(m_watched, {});
+}
+
 bool SqlCipherDriver::beginTransaction()
 {
     return runSimple("BEGIN", QSqlError::TransactionError, QStringLiteral("Unable to begin transaction"));
@@ -638,6 +671,18 @@ void boundStatements(const QSqlDatabase &db, int milliseconds)
     }
     deadline.setRemainingTime(milliseconds);
     sqlite3_progress_handler(driver->connection(), 1000, &pastDeadline, &deadline);
+}
+
+void watchFailures(const QSqlDatabase &db)
+{
+    if (auto *driver = qobject_cast<SqlCipherDriver *>(db.driver()))
+        driver->watchFailures();
+}
+
+QList<QSqlError> watchedFailures(const QSqlDatabase &db)
+{
+    auto *driver = qobject_cast<SqlCipherDriver *>(db.driver());
+    return driver ? driver->watchedFailures() : QList<QSqlError>();
 }
 
 bool inTransaction(const QSqlDatabase &db)

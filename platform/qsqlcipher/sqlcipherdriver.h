@@ -31,11 +31,21 @@ public:
 
     sqlite3 *connection() const { return m_db; }
 
+    // The failures kept since watchFailures(), oldest first (see below).
+    void watchFailures();
+    QList<QSqlError> watchedFailures();
+
+protected:
+    void setLastError(const QSqlError &error) override;
+
 private:
     friend class SqlCipherResult;
     bool runSimple(const char *sql, QSqlError::ErrorType type, const QString &what);
+    void noteFailure(const QSqlError &error);
 
     sqlite3 *m_db = nullptr;
+    bool m_watching = false;
+    QList<QSqlError> m_watched;
     mutable QList<SqlCipherResult *> m_results;
 };
 
@@ -58,4 +68,12 @@ bool inTransaction(const QSqlDatabase &db);
 // are bounded (quick_check is; a pragma that does its work as it is
 // prepared is not).
 void boundStatements(const QSqlDatabase &db, int milliseconds);
+// Keeps every failure of the connection from now on: of a statement as it
+// is prepared, bound, run or read, and of a transaction begun, committed or
+// taken back. Whatever code runs the statements, none of their failures
+// escapes the watch. Watching again starts afresh.
+void watchFailures(const QSqlDatabase &db);
+// The failures kept since watchFailures (at most the first 16), oldest
+// first; the watch ends.
+QList<QSqlError> watchedFailures(const QSqlDatabase &db);
 }

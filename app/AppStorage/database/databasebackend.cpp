@@ -454,7 +454,7 @@ void DataBase::notKept(const QString &what, const QSqlError &failure)
         break;
     }
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
-    emit changeNotKept(what, why);
+    refused(what, why);
 }
 
 bool DataBase::checkInitialised()

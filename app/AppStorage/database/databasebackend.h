@@ -300,14 +300,28 @@ public:
 
     QSqlDatabase &connection() { return m_db; }
 
+    // The one path of every change the library is asked to make. `work`
+    // runs the change's operation while every failure of the connection is
+    // watched (the statements, their reads and their commits, whatever code
+    // runs them). Then exactly one answer follows: changeNotKept(what, why,
+    // subject) when anything failed or the library is not open, with the
+    // kind a step of the work named through notKept where it did; else
+    // changeKept(what, subject). A transaction the work left open (a commit
+    // SQLite refused) is taken back first, so that no later change nests in
+    // it and is lost. Nested calls run their work inside the outer change,
+    // which answers for both. True when the change was kept.
+    bool keepChange(const QString &what, const QVariantMap &subject, const std::function<void()> &work);
+
 signals:
     void error(QString errorName);
-    // A change the user made that the database did not keep: `what` names
-    // it ("highlight", "highlight change", "highlight removal", "bookmark",
-    // "reader settings", "settings", "account"), `why` says why ("full":
+    // A change that the database did not keep: `what` names its kind (the
+    // kinds and subjects are listed in datastore.h), `why` says why ("full":
     // the disk is full; "unwritable": the library's file or folder cannot
-    // be written; "failed": anything else).
-    void changeNotKept(QString what, QString why);
+    // be written; "failed": anything else), `subject` the ids it was asked
+    // with (empty for a change made outside keepChange).
+    void changeNotKept(QString what, QString why, QVariantMap subject);
+    // A change made through keepChange was committed.
+    void changeKept(QString what, QVariantMap subject);
     void settingsReady(QHash<QString, QVariant> globalSettings);
     void coverReady(QString id, QByteArray buffer);
     void userMetadataError();
@@ -392,7 +406,21 @@ private:
     QList<std::function<void()>> m_batchSignals;
 
     // Says that the change `what` was not kept, from the failure of its write.
+    // Inside keepChange the first one names the change's refusal, said once
+    // as the change ends.
     void notKept(const QString &what, const QSqlError &failure);
+    void refused(const QString &what, const QString &why);
+    // Inside keepChange: the failures so far were handled by the work, and
+    // keep nothing the change needs from being kept.
+    void failuresHandled();
+    struct ChangeUnderWay
+    {
+        bool active = false;
+        bool refused = false;
+        QString what;
+        QString why;
+    };
+    ChangeUnderWay m_change;
     QString storedToken();
 
     std::optional<QByteArray> keyBytes(bool createNewKey);
@@ -664,12 +692,14 @@ public:
 
 signals:
     void error(QString errorName);
-    // A change the user made that the database did not keep: `what` names
-    // it ("highlight", "highlight change", "highlight removal", "bookmark",
-    // "reader settings", "settings", "account"), `why` says why ("full":
+    // A change that the database did not keep: `what` names its kind (the
+    // kinds and subjects are listed in datastore.h), `why` says why ("full":
     // the disk is full; "unwritable": the library's file or folder cannot
-    // be written; "failed": anything else).
-    void changeNotKept(QString what, QString why);
+    // be written; "failed": anything else), `subject` the ids it was asked
+    // with (empty for a change made outside keepChange).
+    void changeNotKept(QString what, QString why, QVariantMap subject);
+    // A change made through keepChange was committed.
+    void changeKept(QString what, QVariantMap subject);
     // A library that its key no longer opens was kept as `keptFile` (its
     // whole path) and a fresh one made in its place.
     void librarySetAside(QString keptFile);

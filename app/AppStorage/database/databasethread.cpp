@@ -214,7 +214,8 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         db->init();
         return;
     case 1:
-        db->saveGlobalSettings(as<DBJobSetGlobalSettings>(job).settings);
+        db->keepChange(QStringLiteral("settings"), {},
+                       [&] { db->saveGlobalSettings(as<DBJobSetGlobalSettings>(job).settings); });
         return;
     case 2: {
         const auto &j = as<DBJobStoreCover>(job);
@@ -304,7 +305,12 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         return;
     case 24: {
         const auto &j = as<DBJobStoreReaderSettings>(job);
-        db->storeReaderSettings(j.readerType, j.userId, j.settings);
+        // A refusal is told before what the reader shows goes back to what
+        // is kept: the store takes the settings read again for the kept ones.
+        if (!db->keepChange(QStringLiteral("reader settings"),
+                            {{QStringLiteral("userId"), j.userId}, {QStringLiteral("readerType"), int(j.readerType)}},
+                            [&] { db->storeReaderSettings(j.readerType, j.userId, j.settings); }))
+            db->requestReaderSettings(j.userId);
         return;
     }
     case 25:

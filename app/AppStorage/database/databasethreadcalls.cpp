@@ -123,6 +123,7 @@ void DataBaseThread::relaySignals(DataBase *db)
 {
     connect(db, &DataBase::error, this, &DataBaseThread::error);
     connect(db, &DataBase::changeNotKept, this, &DataBaseThread::changeNotKept);
+    connect(db, &DataBase::changeKept, this, &DataBaseThread::changeKept);
     connect(db, &DataBase::settingsReady, this, &DataBaseThread::settingsReady);
     connect(db, &DataBase::coverReady, this, &DataBaseThread::coverReady);
     connect(db, &DataBase::userMetadataError, this, &DataBaseThread::userMetadataError);
