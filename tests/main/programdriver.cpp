@@ -1137,6 +1137,20 @@ QList<HeardEvent> ScreenReaderListener::eventsTold() const
     return m_ears->ears.events;
 }
 
+qsizetype alertsSaid(const ScreenReaderListener &listener, qsizetype from, const QString &words, bool within)
+{
+    const QList<HeardEvent> told = listener.eventsTold();
+    qsizetype count = 0;
+    for (qsizetype i = from; i < told.size(); ++i) {
+        const HeardEvent &event = told[i];
+        if (event.role == QLatin1String("alert message") && event.kind == QLatin1String("Object:StateChanged")
+            && event.detail == QLatin1String("showing") && event.value == 1
+            && (within ? event.name.contains(words) : event.name == words))
+            ++count;
+    }
+    return count;
+}
+
 QString describeEvents(const QList<HeardEvent> &events, qsizetype from)
 {
     QStringList said;

@@ -180,6 +180,11 @@ private:
 // The events from `from` on, for a failure's message.
 QString describeEvents(const QList<HeardEvent> &events, qsizetype from = 0);
 
+// How many alerts came into view, from the `from`th event the listener
+// heard on, saying `words` (as their whole text, or among other words with
+// `within`): what a screen reader says as it hears them.
+qsizetype alertsSaid(const ScreenReaderListener &listener, qsizetype from, const QString &words, bool within = false);
+
 // Every shown item of the program, read as shownTexts reads them.
 QList<ShownItem> shownItems(const Session &session);
 
