@@ -413,7 +413,13 @@ void BookmarkStore::store(int localBookId, const QJsonArray &bookmarks)
     const int userId = m_userId;
     QPointer<BookmarkStore> self(this);
     m_databaseThread->call([self, userId, localBookId, ordered](DataBase *db) {
-        if (db->storeBookmarks(userId, localBookId, ordered))
+        // Through the one path of the library's changes: the reader says a
+        // bookmark made only once it is kept.
+        bool stored = false;
+        db->keepChange(QStringLiteral("bookmark"),
+                       {{QStringLiteral("userId"), userId}, {QStringLiteral("localBookId"), localBookId}},
+                       [&] { stored = db->storeBookmarks(userId, localBookId, ordered); });
+        if (stored)
             return;
         QMetaObject::invokeMethod(
             self.get(),

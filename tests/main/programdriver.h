@@ -198,6 +198,15 @@ struct FocusedItem
     QRect place;
 };
 std::optional<FocusedItem> focusedItem(const Session &session);
+
+// The item as a failure's message names it: its name and place.
+QString describe(const std::optional<FocusedItem> &item);
+
+// Presses Tab (or `key`, Shift+Tab say) until the item of that name has
+// the keyboard (one whose middle lies `within` that stretch of the window,
+// when given), at most `presses` times; answers how many it took, or -1.
+int tabTo(Session &session, const QString &name, int presses, const QRect &within = {},
+          const QString &key = QStringLiteral("Tab"));
 // The shown item of that accessible name (the last one in the tree's order)
 // with where it is in the program's window, as a person finds a button by
 // what it says; none when nothing shown is so named.
