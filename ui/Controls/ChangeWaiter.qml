@@ -1,12 +1,12 @@
 import QtQml
 
-// One change a dialog handed to the library, waited for: `wait(kinds,
-// subject)` as the change goes, then `kept()` once the library has kept
-// it, or `notKept(notice)` with the plain words of its refusal (kept in
-// `notice` until the next wait). An answer is for this change when it is
-// of one of `kinds` and every id of `subject` that the answer names has
-// the value given here. Nothing is waited for once `stop()` is called or
-// the waiter goes.
+// One change a dialog handed to the library, waited for: the holder that
+// handed it registers the waiter with the library's answers (KeptChanges
+// of Pages) as the change goes, then `kept()` follows once the library has
+// kept it, or `notKept(notice)` with the plain words of its refusal (kept
+// in `notice` until the next wait). An answer is for this change when it
+// is of one of the kinds waited for and every id of the subject that the
+// answer names has the value given. `stop()` waits no more.
 QtObject {
     id: waiter
 
@@ -23,12 +23,10 @@ QtObject {
         notice = ""
         _kinds = Array.from(kinds)
         _subject = subject || {}
-        KeptChanges._hold(waiter)
     }
 
     function stop() {
         _kinds = []
-        KeptChanges._release(waiter)
     }
 
     function waitsFor(what, subject) {
@@ -43,7 +41,7 @@ QtObject {
         return true
     }
 
-    function _answered(done, words) {
+    function answer(done, words) {
         stop()
         if (done) {
             kept()
@@ -51,10 +49,5 @@ QtObject {
             notice = words
             notKept(words)
         }
-    }
-
-    Component.onDestruction: {
-        if (waiting)
-            KeptChanges._release(waiter)
     }
 }

@@ -15,10 +15,10 @@ import "editbook.js" as Edit
 // every opening starts afresh from `book`. Confirm checks the General fields
 // and hands on only what differs from the book, as one change set; the
 // rules live in editbook.js, this file only shows and gathers. A holder
-// that hands the change set to the library says so from its `confirmed`
-// handler with `waitForLibrary(kinds, subject)`: the dialog then stays
-// open until the library has kept the edit, and says a refusal with the
-// edit still there to confirm again.
+// that hands the change set to the library makes `waiter` wait for the
+// library's word from its `confirmed` handler: the dialog then stays open
+// until the library has kept the edit, and says a refusal with the edit
+// still there to confirm again.
 Modal {
     id: root
 
@@ -92,16 +92,11 @@ Modal {
         const changes = _changes()
         if (Object.keys(changes).length > 0)
             confirmed(changes)
-        if (!waiter.waiting)
+        if (!root.waiter.waiting)
             close()
     }
 
-    function waitForLibrary(kinds, subject) {
-        waiter.wait(kinds, subject)
-    }
-
-    ChangeWaiter {
-        id: waiter
+    readonly property ChangeWaiter waiter: ChangeWaiter {
         onKept: root.close()
     }
 
@@ -151,8 +146,8 @@ Modal {
 
         _errors = {}
         tabs.currentIndex = 0
-        waiter.stop()
-        waiter.notice = ""
+        root.waiter.stop()
+        root.waiter.notice = ""
     }
 
     // The holder's answers, a page at a time; the panels keep only the page
@@ -675,7 +670,7 @@ Modal {
         Layout.fillWidth: true
         Layout.topMargin: Theme.spacing.l
         textStyle: Theme.typography.small
-        text: waiter.notice
+        text: root.waiter.notice
     }
 
     RowLayout {
@@ -689,7 +684,7 @@ Modal {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Confirm")
-            enabled: !waiter.waiting
+            enabled: !root.waiter.waiting
             onClicked: root._confirm()
         }
         Style.Button {

@@ -8,10 +8,10 @@ import Themes
 // The dialog in which the user creates a shelf: two tiles, a regular shelf
 // (then its name) or a smart shelf, which is made in another dialog. It
 // creates nothing itself: the holder hears `created(name)` and
-// `smartShelfChosen()`. A holder that hands the shelf to the library says
-// so from its `created` handler with `waitForLibrary(kinds, subject)`: the
-// dialog then stays open until the library has kept the shelf, and says a
-// refusal with the name still there to try again.
+// `smartShelfChosen()`. A holder that hands the shelf to the library
+// makes `waiter` wait for the library's word from its `created` handler:
+// the dialog then stays open until the library has kept the shelf, and
+// says a refusal with the name still there to try again.
 Modal {
     id: root
 
@@ -25,12 +25,7 @@ Modal {
 
     size: "wide"
 
-    function waitForLibrary(kinds, subject) {
-        waiter.wait(kinds, subject)
-    }
-
-    ChangeWaiter {
-        id: waiter
+    readonly property ChangeWaiter waiter: ChangeWaiter {
         onKept: root.close()
     }
 
@@ -52,7 +47,7 @@ Modal {
             return
         }
         created(name)
-        if (!waiter.waiting)
+        if (!root.waiter.waiting)
             close()
     }
 
@@ -63,8 +58,8 @@ Modal {
         _nameError = ""
         _smartShelfChosen = false
         _resetting = false
-        waiter.stop()
-        waiter.notice = ""
+        root.waiter.stop()
+        root.waiter.notice = ""
     }
 
     // The smart shelf's dialog opens only once this one has given the focus
@@ -179,8 +174,8 @@ Modal {
             // Every edit of the user's clears the error; the reset does not
             // count as one.
             onTextEdited: root._nameError = ""
-            Keys.onReturnPressed: event => { event.accepted = true; if (!waiter.waiting) root._confirm() }
-            Keys.onEnterPressed: event => { event.accepted = true; if (!waiter.waiting) root._confirm() }
+            Keys.onReturnPressed: event => { event.accepted = true; if (!root.waiter.waiting) root._confirm() }
+            Keys.onEnterPressed: event => { event.accepted = true; if (!root.waiter.waiting) root._confirm() }
         }
     }
 
@@ -189,7 +184,7 @@ Modal {
         Layout.fillWidth: true
         Layout.topMargin: Theme.spacing.l
         textStyle: Theme.typography.caption
-        text: root.page === "shelf" ? waiter.notice : ""
+        text: root.page === "shelf" ? root.waiter.notice : ""
     }
 
     RowLayout {
@@ -203,7 +198,7 @@ Modal {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Create")
-            enabled: !waiter.waiting
+            enabled: !root.waiter.waiting
             onClicked: root._confirm()
         }
         Button {

@@ -11,11 +11,11 @@ import Themes
 // stored here. Each opening makes a fresh dialog from the owner's values,
 // so nothing typed in a cancelled dialog comes back.
 //
-// An owner that hands the review to the library says so from its
-// `submitted` handler with `waitForLibrary(kinds, subject)`: the dialog
-// then stays open until the library has kept it, and a refusal is said in
-// the dialog, with the review still there to send
-// again. Otherwise Submit closes it at once.
+// An owner that hands the review to the library makes the dialog's
+// `waiter` wait for the library's word from its `submitted` handler: the
+// dialog then stays open until the library has kept it, and a refusal is
+// said in the dialog, with the review still there to send again.
+// Otherwise Submit closes it at once.
 //
 // A text longer than `maximumLength` (counted in UTF-16 units, as the
 // service counts) is never cut: Submit turns off and a message says why.
@@ -29,10 +29,7 @@ Loader {
 
     signal submitted(string text, real rating)
 
-    function waitForLibrary(kinds, subject) {
-        if (item)
-            item.waiter.wait(kinds, subject)
-    }
+    readonly property ChangeWaiter waiter: item ? item.waiter : null
 
     active: false
     asynchronous: false

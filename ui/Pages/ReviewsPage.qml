@@ -189,7 +189,8 @@ Item {
                 review.added_at = target.addedAt
             }
             DataStore.saveReview(kept, review)
-            reviewDialog.waitForLibrary(["review"], { localBookId: kept })
+            if (reviewDialog.waiter)
+                KeptChanges.wait(reviewDialog.waiter, ["review"], { localBookId: kept })
             if (online)
                 reviewsSync.sendPending()
             if (target.remoteId <= 0)

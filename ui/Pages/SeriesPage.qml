@@ -509,10 +509,10 @@ Item {
             accepted = true
             const userId = DataStore.settings.userId
             if (series) {
-                waiter.wait(["series change"], { userId: userId, id: series.id })
+                KeptChanges.wait(waiter, ["series change"], { userId: userId, id: series.id })
                 page.seriesSync.rename(series.id, title)
             } else {
-                waiter.wait(["series"], { userId: userId })
+                KeptChanges.wait(waiter, ["series"], { userId: userId })
                 page._showAdded = true
                 page.seriesSync.add(title)
             }

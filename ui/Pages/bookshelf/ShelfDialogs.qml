@@ -163,7 +163,7 @@ Item {
             // The edit goes to the library first: the dialog stays until
             // it is kept there.
             onConfirmed: changes => {
-                edit.waitForLibrary(["book edit"], { localBookId: edit.book.local_id })
+                KeptChanges.wait(edit.waiter, ["book edit"], { localBookId: edit.book.local_id })
                 dialogs.bookEdited(edit.book, changes)
             }
         }
@@ -263,7 +263,7 @@ Item {
             // The shelf goes to the library first: the dialog stays until
             // it is kept there.
             onCreated: name => {
-                newShelf.waitForLibrary(["shelf"], { userId: DataStore.settings.userId })
+                KeptChanges.wait(newShelf.waiter, ["shelf"], { userId: DataStore.settings.userId })
                 dialogs.shelfCreated(name)
             }
             onSmartShelfChosen: dialogs._made(smartQueryDialog).openCreate()
