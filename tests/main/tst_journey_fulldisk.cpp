@@ -211,6 +211,40 @@ void startAsGuest(Session &session, WId &window, QSize &size)
     takeWindow(window, size);
 }
 
+// The program started as a guest with its data folder on a small disk of
+// its own of `bytes`, and `book` added to its shelf.
+void guestWithBookOnSmallDisk(Session &session, SmallDisk &disk, qint64 bytes, const QString &book, WId &window,
+                              QSize &size)
+{
+    QVERIFY2(disk.mount(session.profile.dataHome, bytes), qPrintable(disk.error()));
+    startAsGuest(session, window, size);
+    if (QTest::currentTestFailed())
+        return;
+    addBooks(session, window, {book});
+}
+
+// Room again on the small disk, and the program started anew, what it said
+// before kept; its window taken.
+void restartWithRoom(Session &session, WId &window, QSize &size)
+{
+    QVERIFY(QFile::remove(session.profile.dataHome + QStringLiteral("/filler")));
+    const QByteArray before = session.seen;
+    session.restart();
+    session.seen.prepend(before);
+    if (QTest::currentTestFailed())
+        return;
+    takeWindow(window, size);
+}
+
+// Waits until a screen reader has heard an alert saying `words` (among
+// others) since the `from`th event; fails the test, telling what it heard,
+// when none comes in twenty seconds.
+void waitUntilSaid(const ScreenReaderListener &listener, qsizetype from, const QString &words)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, from, words, true) >= 1,
+                              qPrintable(describeEvents(listener.eventsTold(), from)), 20000);
+}
+
 // The change each row of the journey below makes on the full disk, and
 // how it is seen after: through the running program, as a person would.
 struct RefusedChange
@@ -589,13 +623,10 @@ private slots:
             keepWhatItSaid(session, QStringLiteral("journey-fulldisk-note.log"));
             dataDisk.unmount();
         });
-        QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
         WId window = 0;
         QSize size;
-        startAsGuest(session, window, size);
-        if (QTest::currentTestFailed())
-            return;
-        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        guestWithBookOnSmallDisk(session, dataDisk, 96 * 1024 * 1024, dataFile(QStringLiteral("epub/moby-dick.epub")),
+                                 window, size);
         if (QTest::currentTestFailed())
             return;
         const QRect bookArea(QPoint(60, 70), size - QSize(120, 150));
@@ -631,13 +662,9 @@ private slots:
 
         // Room again, and the program started anew: the highlight is there,
         // without the note.
-        QVERIFY(QFile::remove(profile.dataHome + QStringLiteral("/filler")));
-        const QByteArray before = seen;
-        session.restart();
-        seen.prepend(before);
+        restartWithRoom(session, window, size);
         if (QTest::currentTestFailed())
             return;
-        takeWindow(window, size);
         openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
         clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         settle(window, 1000);
@@ -672,13 +699,10 @@ private slots:
             keepWhatItSaid(session, QStringLiteral("journey-fulldisk-refused-%1.log").arg(tag));
             dataDisk.unmount();
         });
-        QVERIFY2(dataDisk.mount(profile.dataHome, 48 * 1024 * 1024), qPrintable(dataDisk.error()));
         WId window = 0;
         QSize size;
-        startAsGuest(session, window, size);
-        if (QTest::currentTestFailed())
-            return;
-        addBooks(session, window, {m_books.filePath(paperTitle + QStringLiteral(".pdf"))});
+        guestWithBookOnSmallDisk(session, dataDisk, 48 * 1024 * 1024,
+                                 m_books.filePath(paperTitle + QStringLiteral(".pdf")), window, size);
         if (QTest::currentTestFailed())
             return;
         settle(window, 1000);
@@ -692,8 +716,9 @@ private slots:
         change.make(session, window, size);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, from, change.notice, true) >= 1,
-                                  qPrintable(describeEvents(listener.eventsTold(), from)), 20000);
+        waitUntilSaid(listener, from, change.notice);
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 1500);
         grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-refused-%1.png").arg(tag));
         QCOMPARE(alertsSaid(listener, from, change.notice, true), 1);
@@ -709,13 +734,9 @@ private slots:
             return;
 
         // Room again, and the program started anew: the library never had it.
-        QVERIFY(QFile::remove(profile.dataHome + QStringLiteral("/filler")));
-        const QByteArray before = seen;
-        session.restart();
-        seen.prepend(before);
+        restartWithRoom(session, window, size);
         if (QTest::currentTestFailed())
             return;
-        takeWindow(window, size);
         QVERIFY(showsTexts(session, {paperTitle}, 20000));
         settle(window, 1000);
         QVERIFY2(!change.shows(session, window, size), "the change refused is not there after a restart");
@@ -745,13 +766,10 @@ private slots:
             keepWhatItSaid(session, QStringLiteral("journey-fulldisk-highlight-%1.log").arg(byKeys ? "keys" : "pointer"));
             dataDisk.unmount();
         });
-        QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
         WId window = 0;
         QSize size;
-        startAsGuest(session, window, size);
-        if (QTest::currentTestFailed())
-            return;
-        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        guestWithBookOnSmallDisk(session, dataDisk, 96 * 1024 * 1024, dataFile(QStringLiteral("epub/moby-dick.epub")),
+                                 window, size);
         if (QTest::currentTestFailed())
             return;
         const QRect bookArea(QPoint(60, 70), size - QSize(120, 150));
@@ -784,8 +802,9 @@ private slots:
         settle(window, 1000);
         pressKeys({QStringLiteral("Escape")}, 0);
         const QString refused = QStringLiteral("The highlight couldn't be kept: the disk is full.");
-        QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, from, refused, true) >= 1,
-                                  qPrintable(describeEvents(listener.eventsTold(), from)), 20000);
+        waitUntilSaid(listener, from, refused);
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 2000);
         movePointer(window, Points::restingPlace(size));
         settle(window, 1000);
@@ -798,13 +817,9 @@ private slots:
         QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), "the panel lists none");
 
         // Room again, and the program started anew: the library has none.
-        QVERIFY(QFile::remove(profile.dataHome + QStringLiteral("/filler")));
-        const QByteArray before = seen;
-        session.restart();
-        seen.prepend(before);
+        restartWithRoom(session, window, size);
         if (QTest::currentTestFailed())
             return;
-        takeWindow(window, size);
         openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
         clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), "none after the restart");
@@ -825,13 +840,10 @@ private slots:
             keepWhatItSaid(session, QStringLiteral("journey-fulldisk-bookmark.log"));
             dataDisk.unmount();
         });
-        QVERIFY2(dataDisk.mount(profile.dataHome, 48 * 1024 * 1024), qPrintable(dataDisk.error()));
         WId window = 0;
         QSize size;
-        startAsGuest(session, window, size);
-        if (QTest::currentTestFailed())
-            return;
-        addBooks(session, window, {m_books.filePath(paperTitle + QStringLiteral(".pdf"))});
+        guestWithBookOnSmallDisk(session, dataDisk, 48 * 1024 * 1024,
+                                 m_books.filePath(paperTitle + QStringLiteral(".pdf")), window, size);
         if (QTest::currentTestFailed())
             return;
         ScreenReaderListener listener(session);
@@ -847,8 +859,9 @@ private slots:
         const qsizetype from = listener.eventsTold().size();
         pressKeys({QStringLiteral("ctrl+d")}, 0);
         const QString refused = QStringLiteral("The bookmark couldn't be kept: the disk is full.");
-        QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, from, refused, true) >= 1,
-                                  qPrintable(describeEvents(listener.eventsTold(), from)), 20000);
+        waitUntilSaid(listener, from, refused);
+        if (QTest::currentTestFailed())
+            return;
         settle(window, 2000);
         QCOMPARE(alertsSaid(listener, from, QStringLiteral("Bookmark added"), true), 0);
         QCOMPARE(alertsSaid(listener, from, refused, true), 1);
