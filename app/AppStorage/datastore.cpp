@@ -634,8 +634,9 @@ void DataStore::searchLocalHighlights(int userId, QVariantMap query, int page, q
 void DataStore::storeHighlightsFromSearch(int userId, QJsonArray highlights, QVariantMap query, int page, int perPage,
                                           int total, qlonglong requestId)
 {
-    DATABASE_CHANGE("sync", syncIds("storeHighlightsFromSearch", {{"userId", userId}, {"requestId", requestId}}),
-                    storeHighlightsFromSearch, userId, highlights, query, page, perPage, total, requestId);
+    // Named for what it answers: the page found by the service, with what is
+    // kept here of it; it writes nothing.
+    DATABASE_CALL(storeHighlightsFromSearch, userId, highlights, query, page, perPage, total, requestId);
 }
 
 void DataStore::requestLocalHighlightColors(int userId) { DATABASE_CALL(requestLocalHighlightColors, userId); }

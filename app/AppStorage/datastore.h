@@ -136,8 +136,8 @@ signals:
     //   "sync"               what the service sent or received kept
     //                        here: storeBooksFromSearch,
     //                        removeBooksNotFound, storeEditedBook,
-    //                        dropBookChanges, storeHighlightsFromSearch,
-    //                        storeReviewsFromSearch, storeBooksReviews,
+    //                        dropBookChanges, storeReviewsFromSearch,
+    //                        storeBooksReviews,
     //                        storeSentReview, forgetSentReview,
     //                        storeLibrarySeries, storeCreatedSeries,
     //                        storeRenamedSeries, dropSeriesRename,
@@ -310,6 +310,7 @@ private:
     friend class TestDataStore;
     friend class tst_BookImport;
     friend class tst_ImportEnds;
+    friend class tst_EveryChange;
 
     void connectDatabaseThread();
     void onSettingsReady(const QHash<QString, QVariant> &settings);
