@@ -1,6 +1,6 @@
 // Every operation of DataStore that changes the library, against a library
-// that refuses writes (its disk full, its folder not writable) and against
-// one that takes them: refused, each says so once with its kind and the ids
+// that refuses writes (its disk full, its folder not writable, its reads
+// failing) and against one that takes them: refused, each says so once with its kind and the ids
 // it was asked with, and the library read back from its file holds nothing
 // of it; taken, each answers that it was kept, and the file holds it.
 // The table holds by construction: every invokable method of DataStore is
@@ -9,6 +9,7 @@
 
 #include "AppStorage/database/databasebackend.h"
 #include "AppStorage/datastore.h"
+#include "database/faultvfs.h"
 #include "library/fulldisk.h"
 #include "../../samplebooks.h"
 #include "storesql.h"
@@ -374,6 +375,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         FullDisk::install();
+        FaultVfs::install();
         DataBase::setKeySource({[] { return std::optional<QByteArray>(Key); },
                                 [] { return std::optional<QByteArray>(Key); }, [] { return QByteArray(); }});
     }
@@ -413,7 +415,7 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("row");
-        for (const char *column : {"full", "unwritable", "writable"}) {
+        for (const char *column : {"full", "unwritable", "failing reads", "writable"}) {
             for (int i = 0; i < rows().size(); ++i)
                 QTest::addRow("%s: %s", column, rows().at(i).method) << QString::fromLatin1(column) << i;
         }
@@ -435,9 +437,12 @@ private slots:
         FullDisk::file = QFile::encodeName(QDir::toNativeSeparators(dir + "/settings.db"));
         FullDisk::journalFull = column == QLatin1String("full");
         FullDisk::noJournal = column == QLatin1String("unwritable");
+        if (column == QLatin1String("failing reads"))
+            FaultVfs::failReads(dir + "/settings.db");
         const auto restore = qScopeGuard([] {
             FullDisk::journalFull = false;
             FullDisk::noJournal = false;
+            FaultVfs::clear();
         });
         QSignalSpy notKept(s, &DataStore::changeNotKept);
         QSignalSpy kept(s, &DataStore::changeKept);
@@ -457,6 +462,8 @@ private slots:
             kinds << answer.at(0).toString();
         QCOMPARE(kinds, expected);
         QCOMPARE((refusing ? kept : notKept).size(), 0);
+        // The file is read back as it is, once the disk reads again.
+        FaultVfs::clear();
         const QVariantMap subject = answers.first().at(refusing ? 2 : 1).toMap();
         for (auto it = r.subject.cbegin(); it != r.subject.cend(); ++it)
             QVERIFY2(subject.value(it.key()) == it.value(),
@@ -465,11 +472,13 @@ private slots:
         const QStringList after = fileContents(dir);
         if (refusing) {
             const QString notice = notKept.first().at(1).toString();
-            QVERIFY2(notice.contains(column == QLatin1String("full") ? "the disk is full"
-                                                                     : "the library folder cannot be written"),
-                     qPrintable(notice));
+            // Why a failing read refused it is told by the notice's own words.
+            const QString why = column == QLatin1String("full")         ? QStringLiteral("the disk is full")
+                : column == QLatin1String("unwritable") ? QStringLiteral("the library folder cannot be written")
+                                                        : QString();
+            QVERIFY2(!notice.isEmpty() && notice.contains(why), qPrintable(notice));
             QCOMPARE(after, before);
-            if (QLatin1String(r.method) == QLatin1String("addBookFiles")) {
+            if (QLatin1String(r.method) == QLatin1String("addBookFiles") && !why.isEmpty()) {
                 QCOMPARE(added.size(), 0);
                 QCOMPARE(notAdded.size(), 1);
                 QCOMPARE(notAdded.first().at(1).toString(), column);
