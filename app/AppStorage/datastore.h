@@ -109,7 +109,7 @@ signals:
     //   "account"            storeUserMetadata, adoptGuestSession   {userId}
     //   "settings"           a global setting (Settings)            {}
     //   "reader settings"    a reader's settings (Settings)         {userId, readerType}
-    //   "bookmark"           a bookmark (BookmarkStore)             {} (told by the store's own path)
+    //   "bookmark"           a book's bookmarks (BookmarkStore)     {userId, localBookId}
     //   "book"               addBookFiles, per file                 {userId, fileName}
     //                        (also told by bookFileNotAdded(fileName, why))
     //   "book edit"          editBook                               {localBookId}

@@ -233,6 +233,13 @@ const QList<Row> &rows()
          [](DataStore *s, const QString &) {
              s->storeHighlightColors(1, {QJsonObject{{"color", "#00ff00"}, {"used_at", "2030-01-01T00:00:00.000Z"}}});
          }},
+        // The bookmarks, through the store's bookmark store.
+        {"bookmarks.add", {"bookmark"}, subjectOf({{"userId", 1}, {"localBookId", 2}}),
+         [](DataStore *s, const QString &) { s->bookmarks()->add(2, {{"title", "Marked"}, {"page", 3}}); }},
+        {"bookmarks.remove", {"bookmark"}, subjectOf({{"userId", 1}, {"localBookId", 6}}),
+         [](DataStore *s, const QString &) {
+             s->bookmarks()->remove(6, s->bookmarks()->key(s->bookmarks()->bookmarks(6).first().toObject()));
+         }},
         {"adoptGuestSession", {"account", "settings"}, subjectOf({{"userId", 1}}),
          [](DataStore *s, const QString &) {
              s->adoptGuestSession(1);
@@ -364,6 +371,9 @@ class tst_EveryChange : public QObject
                               {"online", false}, {"foreground", true}});
         s->addReadingTime(1, {{"local_book_id", 1}, {"logged_at", "2029-01-02T00:00:00.000Z"}, {"duration", 30},
                               {"online", true}, {"foreground", true}});
+        s->bookmarks()->open(6);
+        s->bookmarks()->add(6, {{"title", "Kept mark"}, {"page", 2}});
+        s->bookmarks()->open(2);
         s->settings()->setGuestSession(true);
         if (!settle(s))
             return nullptr;
@@ -392,8 +402,10 @@ private slots:
     void everyMethodHasARow()
     {
         QSet<QString> withRows;
-        for (const Row &row : rows())
-            withRows.insert(QLatin1String(row.method));
+        for (const Row &row : rows()) {
+            if (!QByteArray(row.method).startsWith("bookmarks."))
+                withRows.insert(QLatin1String(row.method));
+        }
         const QMetaObject &meta = DataStore::staticMetaObject;
         QStringList missing;
         QSet<QString> seen;
