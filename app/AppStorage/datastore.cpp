@@ -88,10 +88,7 @@ namespace {
 // A change's subject: the ids it was asked with.
 QVariantMap ids(std::initializer_list<std::pair<const char *, QVariant>> values)
 {
-    QVariantMap subject;
-    for (const auto &[key, value] : values)
-        subject.insert(QLatin1String(key), value);
-    return subject;
+    return changeSubject(values);
 }
 
 // What the service sent or received, kept here: named by the operation.
@@ -855,8 +852,8 @@ void DataStore::storeUpdatedHighlight(int localHighlightId, int syncStatus, QJso
 
 void DataStore::dropHighlightEdit(int localHighlightId, QJsonObject sent)
 {
-    DATABASE_CHANGE("sync", syncIds("dropHighlightEdit", {{"localHighlightId", localHighlightId}}), dropHighlightEdit,
-                    localHighlightId, sent);
+    DATABASE_CHANGE("sync", syncIds("dropHighlightEdit", {{"localHighlightId", localHighlightId}}),
+                    dropHighlightEdit, localHighlightId, sent);
 }
 
 void DataStore::addNewHighlight(int localBookId, int syncStatus, QJsonObject highlight)
