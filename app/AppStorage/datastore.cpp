@@ -88,10 +88,7 @@ namespace {
 // A change's subject: the ids it was asked with.
 QVariantMap ids(std::initializer_list<std::pair<const char *, QVariant>> values)
 {
-    QVariantMap subject;
-    for (const auto &[key, value] : values)
-        subject.insert(QLatin1String(key), value);
-    return subject;
+    return changeSubject(values);
 }
 
 // What the service sent or received, kept here: named by the operation.
@@ -650,8 +647,9 @@ void DataStore::searchLocalHighlights(int userId, QVariantMap query, int page, q
 void DataStore::storeHighlightsFromSearch(int userId, QJsonArray highlights, QVariantMap query, int page, int perPage,
                                           int total, qlonglong requestId)
 {
-    DATABASE_CHANGE("sync", syncIds("storeHighlightsFromSearch", {{"userId", userId}, {"requestId", requestId}}),
-                    storeHighlightsFromSearch, userId, highlights, query, page, perPage, total, requestId);
+    // Named for what it answers: the page found by the service, with what is
+    // kept here of it; it writes nothing.
+    DATABASE_CALL(storeHighlightsFromSearch, userId, highlights, query, page, perPage, total, requestId);
 }
 
 void DataStore::requestLocalHighlightColors(int userId) { DATABASE_CALL(requestLocalHighlightColors, userId); }
@@ -870,8 +868,8 @@ void DataStore::storeUpdatedHighlight(int localHighlightId, int syncStatus, QJso
 
 void DataStore::dropHighlightEdit(int localHighlightId, QJsonObject sent)
 {
-    DATABASE_CHANGE("sync", syncIds("dropHighlightEdit", {{"localHighlightId", localHighlightId}}), dropHighlightEdit,
-                    localHighlightId, sent);
+    DATABASE_CHANGE("sync", syncIds("dropHighlightEdit", {{"localHighlightId", localHighlightId}}),
+                    dropHighlightEdit, localHighlightId, sent);
 }
 
 void DataStore::addNewHighlight(int localBookId, int syncStatus, QJsonObject highlight)

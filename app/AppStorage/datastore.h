@@ -109,7 +109,7 @@ signals:
     //   "account"            storeUserMetadata, adoptGuestSession   {userId}
     //   "settings"           a global setting (Settings)            {}
     //   "reader settings"    a reader's settings (Settings)         {userId, readerType}
-    //   "bookmark"           a bookmark (BookmarkStore)             {userId, localBookId}
+    //   "bookmark"           a book's bookmarks (BookmarkStore)     {userId, localBookId}
     //   "book"               addBookFiles, per file                 {userId, fileName}
     //                        (also told by bookFileNotAdded(fileName, why))
     //   "book edit"          editBook                               {localBookId}
@@ -136,8 +136,8 @@ signals:
     //   "sync"               what the service sent or received kept
     //                        here: storeBooksFromSearch,
     //                        removeBooksNotFound, storeEditedBook,
-    //                        dropBookChanges, storeHighlightsFromSearch,
-    //                        storeReviewsFromSearch, storeBooksReviews,
+    //                        dropBookChanges, storeReviewsFromSearch,
+    //                        storeBooksReviews,
     //                        storeSentReview, forgetSentReview,
     //                        storeLibrarySeries, storeCreatedSeries,
     //                        storeRenamedSeries, dropSeriesRename,
@@ -310,6 +310,7 @@ private:
     friend class TestDataStore;
     friend class tst_BookImport;
     friend class tst_ImportEnds;
+    friend class tst_EveryChange;
 
     void connectDatabaseThread();
     void onSettingsReady(const QHash<QString, QVariant> &settings);

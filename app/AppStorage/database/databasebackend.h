@@ -309,7 +309,8 @@ public:
     // changeKept(what, subject). A transaction the work left open (a commit
     // SQLite refused) is taken back first, so that no later change nests in
     // it and is lost. Nested calls run their work inside the outer change,
-    // which answers for both. True when the change was kept.
+    // which answers for both. True when the change was kept (nested: when
+    // nothing of the outer one was refused so far).
     bool keepChange(const QString &what, const QVariantMap &subject, const std::function<void()> &work);
 
 signals:
@@ -480,6 +481,8 @@ QJsonObject reviewMetadata(const QJsonObject &review);
 QJsonArray withoutSeriesEntry(QJsonArray series, int id);
 QJsonArray retitledSeries(QJsonArray series, int id, const QString &title);
 QJsonArray replacedSeriesEntry(QJsonArray series, int id, const QJsonObject &serverSeries);
+// The subject of a change (DataBase::keepChange): the ids it was asked with.
+QVariantMap changeSubject(std::initializer_list<std::pair<const char *, QVariant>> ids);
 
 // The database thread: owns the DataBase, runs its jobs one at a time in the
 // order they were queued, and relays its answers to the owner's thread.

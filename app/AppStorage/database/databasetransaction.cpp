@@ -99,11 +99,19 @@ void DataBase::announce(std::function<void()> signal)
 // kept. The statements are watched in the driver rather than at each call
 // site: a site that forgot to look at one failure would otherwise lose the
 // change without a word.
+QVariantMap changeSubject(std::initializer_list<std::pair<const char *, QVariant>> ids)
+{
+    QVariantMap subject;
+    for (const auto &[key, value] : ids)
+        subject.insert(QLatin1String(key), value);
+    return subject;
+}
+
 bool DataBase::keepChange(const QString &what, const QVariantMap &subject, const std::function<void()> &work)
 {
     if (m_change.active) {
         work();
-        return true;
+        return !m_change.refused;
     }
     m_change = ChangeUnderWay{true, false, {}, {}};
     SqlCipher::watchFailures(m_db);
