@@ -403,6 +403,16 @@ void BookmarkStore::takeStoredArray(int localBookId, const QJsonArray &stored, b
 
 // ---- keeping the arrays ----
 
+namespace {
+
+// What a change of a book's bookmarks is told by (DataStore::changeKept).
+QVariantMap bookmarkSubject(int userId, int localBookId)
+{
+    return {{QStringLiteral("userId"), userId}, {QStringLiteral("localBookId"), localBookId}};
+}
+
+} // namespace
+
 void BookmarkStore::store(int localBookId, const QJsonArray &bookmarks)
 {
     const QJsonArray ordered = sorted(bookmarks);
@@ -413,7 +423,9 @@ void BookmarkStore::store(int localBookId, const QJsonArray &bookmarks)
     const int userId = m_userId;
     QPointer<BookmarkStore> self(this);
     m_databaseThread->call([self, userId, localBookId, ordered](DataBase *db) {
-        if (db->storeBookmarks(userId, localBookId, ordered))
+        // Through the library's one path of changes: said kept or refused.
+        if (db->keepChange(QStringLiteral("bookmark"), bookmarkSubject(userId, localBookId),
+                           [&] { db->storeBookmarks(userId, localBookId, ordered); }))
             return;
         QMetaObject::invokeMethod(
             self.get(),
@@ -477,7 +489,8 @@ void BookmarkStore::keepChangesOfEarlierUser()
                                        << "before the user changed";
                 return;
             }
-            db->storeBookmarks(userId, localBookId, sorted(replayed(*stored, changes)));
+            db->keepChange(QStringLiteral("bookmark"), bookmarkSubject(userId, localBookId),
+                           [&] { db->storeBookmarks(userId, localBookId, sorted(replayed(*stored, changes))); });
         });
     }
 }

@@ -61,15 +61,53 @@ void missingOperation(DataBase *db, const char *name)
 
 } // namespace
 
-// Queues one call job that runs DataBase::operation with copies of the
-// arguments, in the order given.
-#define DATABASE_CALL(operation, ...)                                                                              \
-    m_thread->call([=](auto *db) {                                                                                 \
+// Runs DataBase::operation with the arguments, or answers that it is missing.
+#define DATABASE_RUN(db, operation, ...)                                                                           \
+    do {                                                                                                           \
         if constexpr (requires { db->operation(__VA_ARGS__); })                                                    \
             db->operation(__VA_ARGS__);                                                                            \
         else                                                                                                       \
             missingOperation(db, #operation);                                                                      \
+    } while (false)
+
+// Queues one call job that runs DataBase::operation with copies of the
+// arguments, in the order given. Only for what reads the library: a change
+// goes through DATABASE_CHANGE.
+#define DATABASE_CALL(operation, ...) m_thread->call([=](auto *db) { DATABASE_RUN(db, operation, __VA_ARGS__); })
+
+// Queues the change `what` of the library, told by the ids of `subject`:
+// the operation runs through the one path of every change, which answers
+// changeKept or changeNotKept once it has ended (DataBase::keepChange).
+#define DATABASE_CHANGE(what, subject, operation, ...)                                                             \
+    m_thread->call([=](auto *db) {                                                                                 \
+        db->keepChange(QStringLiteral(what), subject, [&] { DATABASE_RUN(db, operation, __VA_ARGS__); });          \
     })
+
+namespace {
+
+// A change's subject: the ids it was asked with.
+QVariantMap ids(std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    return changeSubject(values);
+}
+
+// What the service sent or received, kept here: named by the operation.
+QVariantMap syncIds(const char *operation, std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QVariantMap subject = ids(values);
+    subject.insert(QStringLiteral("operation"), QLatin1String(operation));
+    return subject;
+}
+
+QVariantList idList(const QList<int> &values)
+{
+    QVariantList list;
+    for (int value : values)
+        list.append(value);
+    return list;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Pictures the library keeps: highlight images and chosen covers
@@ -118,7 +156,8 @@ void DataStore::addBookFiles(int userId, QList<QUrl> files)
         const QString fileName = imported.fileName;
         const QString path = imported.path;
         const QJsonObject book = imported.book;
-        DATABASE_CALL(addBookFile, userId, fileName, path, book);
+        DATABASE_CHANGE("book", ids({{"userId", userId}, {"fileName", fileName}}), addBookFile, userId, fileName,
+                        path, book);
     }, [this] { return m_closing; });
 }
 
@@ -172,7 +211,7 @@ void DataStore::editBook(int localBookId, QJsonObject changes)
         .then(this, [this, localBookId](const QJsonObject &prepared) {
             if (prepared.isEmpty())
                 return;
-            DATABASE_CALL(editBook, localBookId, prepared);
+            DATABASE_CHANGE("book edit", ids({{"localBookId", localBookId}}), editBook, localBookId, prepared);
         });
 }
 
@@ -251,10 +290,34 @@ QString DataStore::setAsideLibraryNotice() const
         .arg(kept.fileName(), kept.absolutePath());
 }
 
-QString DataStore::notKeptNotice(const QString &what, const QString &why)
+QString DataStore::notKeptNotice(const QString &what, const QString &why, const QVariantMap &subject)
 {
+    // Each kind the library's changes are named by (datastore.h) has its
+    // own words; an unknown kind is still said, in general words.
+    static const QHash<QString, const char *> changes{
+        {QStringLiteral("review"), QT_TR_NOOP("The review couldn't be kept")},
+        {QStringLiteral("review removal"), QT_TR_NOOP("The review couldn't be removed")},
+        {QStringLiteral("shelf"), QT_TR_NOOP("The shelf couldn't be kept")},
+        {QStringLiteral("shelf change"), QT_TR_NOOP("The change to the shelf couldn't be kept")},
+        {QStringLiteral("shelf removal"), QT_TR_NOOP("The shelf couldn't be removed")},
+        {QStringLiteral("series"), QT_TR_NOOP("The series couldn't be kept")},
+        {QStringLiteral("series change"), QT_TR_NOOP("The change to the series couldn't be kept")},
+        {QStringLiteral("series removal"), QT_TR_NOOP("The series couldn't be removed")},
+        {QStringLiteral("book edit"), QT_TR_NOOP("The change to the book couldn't be kept")},
+        {QStringLiteral("book removal"), QT_TR_NOOP("The book couldn't be removed")},
+        {QStringLiteral("download"), QT_TR_NOOP("The downloaded book couldn't be kept")},
+        {QStringLiteral("upload"), QT_TR_NOOP("The book's upload couldn't be kept")},
+        {QStringLiteral("reading position"), QT_TR_NOOP("The place you read to couldn't be kept")},
+        {QStringLiteral("reading time"), QT_TR_NOOP("The reading time couldn't be kept")},
+        {QStringLiteral("highlight colours"), QT_TR_NOOP("The highlight colours couldn't be kept")},
+        {QStringLiteral("sync"), QT_TR_NOOP("What the library received from your account couldn't be kept")},
+    };
     QString change;
-    if (what == QLatin1String("highlight"))
+    if (what == QLatin1String("book"))
+        change = tr("“%1” couldn't be added").arg(subject.value(QStringLiteral("fileName")).toString());
+    else if (changes.contains(what))
+        change = tr(changes.value(what));
+    else if (what == QLatin1String("highlight"))
         change = tr("The highlight couldn't be kept");
     else if (what == QLatin1String("highlight change"))
         change = tr("The change to the highlight couldn't be kept");
@@ -266,8 +329,10 @@ QString DataStore::notKeptNotice(const QString &what, const QString &why)
         change = tr("The reader setting couldn't be kept");
     else if (what == QLatin1String("account"))
         change = tr("The sign-in couldn't be kept on this computer");
-    else
+    else if (what == QLatin1String("settings"))
         change = tr("The setting couldn't be kept");
+    else
+        change = tr("The change couldn't be kept");
     QString reason;
     if (why == QLatin1String("full"))
         reason = tr("the disk is full");
@@ -309,14 +374,25 @@ void DataStore::connectDatabaseThread()
         qCWarning(lcDataStore).noquote() << "Error from DB storage:" << errorName;
         emit error(errorName);
     });
-    connect(t, &DataBaseThread::changeNotKept, this, [this](const QString &what, const QString &why) {
-        // The database reads reader settings refused again right after.
-        if (what == QLatin1String("reader settings"))
-            ++m_readerSettingsTakenBack;
-        const QString notice = notKeptNotice(what, why);
-        qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
-        emit changeNotKept(what, notice);
-    });
+    connect(t, &DataBaseThread::changeNotKept, this,
+            [this](const QString &what, const QString &why, const QVariantMap &subject) {
+                // The database reads reader settings refused again right
+                // after; global settings refused are read again here, and
+                // what the library keeps goes back on the screen.
+                if (what == QLatin1String("reader settings"))
+                    ++m_readerSettingsTakenBack;
+                if (what == QLatin1String("settings")) {
+                    ++m_settingsTakenBack;
+                    m_thread->call([](DataBase *db) { db->loadSettings(); });
+                }
+                const QString notice = notKeptNotice(what, why, subject);
+                qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
+                // A book added is told with the import's other refusals too.
+                if (what == QLatin1String("book"))
+                    emit bookFileNotAdded(subject.value(QStringLiteral("fileName")).toString(), why);
+                emit changeNotKept(what, notice, subject);
+            });
+    connect(t, &DataBaseThread::changeKept, this, &DataStore::changeKept);
     connect(t, &DataBaseThread::libraryReadFailed, this, [this] {
         // Said once a run: every read after it may fail as well.
         if (m_readFailureSaid)
@@ -409,6 +485,16 @@ void DataStore::connectDatabaseThread()
 
 void DataStore::onSettingsReady(const QHash<QString, QVariant> &settings)
 {
+    // Read again after a write was refused: only put back on the screen,
+    // the start's steps were taken long ago. Nothing read (no row, or a
+    // read that failed, which the answer does not tell apart) leaves the
+    // screen as it is rather than empty it of the sign-in too.
+    if (m_settingsTakenBack > 0) {
+        --m_settingsTakenBack;
+        if (!settings.isEmpty())
+            m_settings->takeBackGlobalSettings(settings);
+        return;
+    }
     m_settings->setGlobalSettings(settings);
     if (m_settings->guest())
         startGuestSession();
@@ -472,7 +558,7 @@ void DataStore::storeCover(QString id, QByteArray buffer) { m_thread->storeCover
 
 void DataStore::storeUserMetadata(int id, QString token, QJsonObject metadata)
 {
-    m_thread->storeUserMetadata(id, token, metadata);
+    DATABASE_CHANGE("account", ids({{"userId", id}}), storeUserMetadata, id, token, metadata);
 }
 
 void DataStore::startGuestSession()
@@ -486,7 +572,7 @@ void DataStore::adoptGuestSession(int userId)
 {
     if (!m_settings->guestSession() || userId <= 0)
         return;
-    m_thread->call([userId](DataBase *db) { db->adoptGuestData(userId); });
+    DATABASE_CHANGE("account", ids({{"userId", userId}}), adoptGuestData, userId);
     m_settings->moveReaderPresets(0, userId);
     m_settings->setGuestSession(false);
     setAccountUsed(true);
@@ -499,7 +585,8 @@ void DataStore::requestReaderSettings(int userId) { m_thread->requestReaderSetti
 
 void DataStore::storeBooksFromSearch(QJsonArray books, int userId, qlonglong requestId)
 {
-    m_thread->storeBooksFromSearch(books, userId, requestId);
+    DATABASE_CHANGE("sync", syncIds("storeBooksFromSearch", {{"userId", userId}, {"requestId", requestId}}),
+                    storeBooksFromSearch, books, userId, requestId);
 }
 
 void DataStore::searchLocalBooks(int userId, QVariantMap query, int page, qlonglong requestId)
@@ -523,17 +610,20 @@ void DataStore::requestBooksToSync(int userId, qlonglong syncedBefore)
 
 void DataStore::removeBooksNotFound(int userId, QList<int> remoteIds, QList<int> foundRemoteIds)
 {
-    m_thread->removeBooksNotFound(userId, remoteIds, foundRemoteIds);
+    DATABASE_CHANGE("sync", syncIds("removeBooksNotFound", {{"userId", userId}}), removeBooksNotFound, userId,
+                    remoteIds, foundRemoteIds);
 }
 
 void DataStore::addLocalBookPath(int remoteBookId, int userId, QString localPath, QJsonObject metadata)
 {
-    m_thread->addLocalBookPath(remoteBookId, userId, localPath, metadata);
+    DATABASE_CHANGE("download", ids({{"remoteBookId", remoteBookId}, {"userId", userId}}), storeLocalBookPath,
+                    remoteBookId, userId, localPath, metadata);
 }
 
 void DataStore::removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted)
 {
-    m_thread->removeLocalBookPath(localBookId, metadata, deleted);
+    DATABASE_CHANGE("book removal", ids({{"localBookId", localBookId}, {"deleted", deleted}}), removeLocalBookPath,
+                    localBookId, metadata, deleted);
 }
 
 // ---------------------------------------------------------------------------
@@ -545,24 +635,25 @@ void DataStore::linkUploadedBook(int localBookId, QJsonObject book, QJsonObject 
 {
     // The linked record also reaches QML through bookUpdatedInDb; the
     // returned copy is not needed here.
-    DATABASE_CALL(linkUploadedBook, localBookId, book, sent);
+    DATABASE_CHANGE("upload", ids({{"localBookId", localBookId}}), linkUploadedBook, localBookId, book, sent);
 }
 
 void DataStore::setUploadState(int localBookId, QJsonObject upload)
 {
-    DATABASE_CALL(setUploadState, localBookId, upload);
+    DATABASE_CHANGE("upload", ids({{"localBookId", localBookId}}), setUploadState, localBookId, upload);
 }
 
 void DataStore::requestBookChangesForSync(int userId) { DATABASE_CALL(requestBookChangesForSync, userId); }
 
 void DataStore::storeEditedBook(int userId, QJsonObject book, QJsonObject sent)
 {
-    DATABASE_CALL(storeEditedBook, userId, book, sent);
+    DATABASE_CHANGE("sync", syncIds("storeEditedBook", {{"userId", userId}}), storeEditedBook, userId, book, sent);
 }
 
 void DataStore::dropBookChanges(int localBookId, QJsonObject sent)
 {
-    DATABASE_CALL(dropBookChanges, localBookId, sent);
+    DATABASE_CHANGE("sync", syncIds("dropBookChanges", {{"localBookId", localBookId}}), dropBookChanges, localBookId,
+                    sent);
 }
 
 // ---------------------------------------------------------------------------
@@ -576,6 +667,8 @@ void DataStore::searchLocalHighlights(int userId, QVariantMap query, int page, q
 void DataStore::storeHighlightsFromSearch(int userId, QJsonArray highlights, QVariantMap query, int page, int perPage,
                                           int total, qlonglong requestId)
 {
+    // Named for what it answers: the page found by the service, with what is
+    // kept here of it; it writes nothing.
     DATABASE_CALL(storeHighlightsFromSearch, userId, highlights, query, page, perPage, total, requestId);
 }
 
@@ -591,12 +684,14 @@ void DataStore::searchLocalReviews(int userId, QVariantMap query, int page, qlon
 void DataStore::storeReviewsFromSearch(int userId, QJsonArray reviews, QVariantMap query, int page, int perPage,
                                        int total, qlonglong requestId)
 {
-    DATABASE_CALL(storeReviewsFromSearch, userId, reviews, query, page, perPage, total, requestId);
+    DATABASE_CHANGE("sync", syncIds("storeReviewsFromSearch", {{"userId", userId}, {"requestId", requestId}}),
+                    storeReviewsFromSearch, userId, reviews, query, page, perPage, total, requestId);
 }
 
 void DataStore::storeBooksReviews(int userId, QList<int> remoteIds, QJsonArray reviews, qlonglong requestId)
 {
-    DATABASE_CALL(storeBooksReviews, userId, remoteIds, reviews, requestId);
+    DATABASE_CHANGE("sync", syncIds("storeBooksReviews", {{"userId", userId}, {"requestId", requestId}}),
+                    storeBooksReviews, userId, remoteIds, reviews, requestId);
 }
 
 void DataStore::requestBookReview(int userId, int localBookId, qlonglong requestId)
@@ -604,20 +699,29 @@ void DataStore::requestBookReview(int userId, int localBookId, qlonglong request
     DATABASE_CALL(requestBookReview, userId, localBookId, requestId);
 }
 
-void DataStore::saveReview(int localBookId, QJsonObject review) { DATABASE_CALL(saveReview, localBookId, review); }
+void DataStore::saveReview(int localBookId, QJsonObject review)
+{
+    DATABASE_CHANGE("review", ids({{"localBookId", localBookId}}), saveReview, localBookId, review);
+}
 
-void DataStore::removeReview(int localBookId, int remoteId) { DATABASE_CALL(removeReview, localBookId, remoteId); }
+void DataStore::removeReview(int localBookId, int remoteId)
+{
+    DATABASE_CHANGE("review removal", ids({{"localBookId", localBookId}, {"remoteId", remoteId}}), removeReview,
+                    localBookId, remoteId);
+}
 
 void DataStore::requestReviewsToSend(int userId) { DATABASE_CALL(requestReviewsToSend, userId); }
 
 void DataStore::storeSentReview(int localBookId, qlonglong timestamp, QJsonObject review)
 {
-    DATABASE_CALL(storeSentReview, localBookId, timestamp, review);
+    DATABASE_CHANGE("sync", syncIds("storeSentReview", {{"localBookId", localBookId}}), storeSentReview, localBookId,
+                    timestamp, review);
 }
 
 void DataStore::forgetSentReview(int localBookId, qlonglong timestamp)
 {
-    DATABASE_CALL(forgetSentReview, localBookId, timestamp);
+    DATABASE_CHANGE("sync", syncIds("forgetSentReview", {{"localBookId", localBookId}}), forgetSentReview,
+                    localBookId, timestamp);
 }
 
 // ---------------------------------------------------------------------------
@@ -627,61 +731,100 @@ void DataStore::requestLocalShelves(int userId) { DATABASE_CALL(requestLocalShel
 
 void DataStore::replaceShelf(int userId, int localShelfId, QJsonObject shelf)
 {
-    DATABASE_CALL(replaceShelf, userId, localShelfId, shelf);
+    DATABASE_CHANGE("shelf change", ids({{"userId", userId}, {"localShelfId", localShelfId}}), replaceShelf, userId,
+                    localShelfId, shelf);
 }
 
 void DataStore::requestSeries(int userId) { DATABASE_CALL(requestSeries, userId); }
 
-void DataStore::addSeries(int userId, QString title) { DATABASE_CALL(addSeries, userId, title); }
+void DataStore::addSeries(int userId, QString title)
+{
+    DATABASE_CHANGE("series", ids({{"userId", userId}, {"title", title}}), addSeries, userId, title);
+}
 
-void DataStore::renameSeries(int userId, int id, QString title) { DATABASE_CALL(renameSeries, userId, id, title); }
+void DataStore::renameSeries(int userId, int id, QString title)
+{
+    DATABASE_CHANGE("series change", ids({{"userId", userId}, {"id", id}}), renameSeries, userId, id, title);
+}
 
-void DataStore::deleteSeries(int userId, int id) { DATABASE_CALL(deleteSeries, userId, id); }
+void DataStore::deleteSeries(int userId, int id)
+{
+    DATABASE_CHANGE("series removal", ids({{"userId", userId}, {"id", id}}), deleteSeries, userId, id);
+}
 
 void DataStore::requestSeriesForSync(int userId) { DATABASE_CALL(requestSeriesForSync, userId); }
 
 void DataStore::storeLibrarySeries(int userId, QJsonArray series, qlonglong askedAt)
 {
-    DATABASE_CALL(storeLibrarySeries, userId, series, askedAt);
+    DATABASE_CHANGE("sync", syncIds("storeLibrarySeries", {{"userId", userId}}), storeLibrarySeries, userId, series,
+                    askedAt);
 }
 
 void DataStore::storeCreatedSeries(int userId, int id, QJsonObject series, QString sentTitle)
 {
-    DATABASE_CALL(storeCreatedSeries, userId, id, series, sentTitle);
+    DATABASE_CHANGE("sync", syncIds("storeCreatedSeries", {{"userId", userId}, {"id", id}}), storeCreatedSeries,
+                    userId, id, series, sentTitle);
 }
 
 void DataStore::storeRenamedSeries(int userId, QJsonObject series, QString sentTitle)
 {
-    DATABASE_CALL(storeRenamedSeries, userId, series, sentTitle);
+    DATABASE_CHANGE("sync", syncIds("storeRenamedSeries", {{"userId", userId}}), storeRenamedSeries, userId, series,
+                    sentTitle);
 }
 
-void DataStore::dropSeriesRename(int userId, int id) { DATABASE_CALL(dropSeriesRename, userId, id); }
+void DataStore::dropSeriesRename(int userId, int id)
+{
+    DATABASE_CHANGE("sync", syncIds("dropSeriesRename", {{"userId", userId}, {"id", id}}), dropSeriesRename, userId,
+                    id);
+}
 
-void DataStore::forgetSeries(int userId, int id) { DATABASE_CALL(forgetSeries, userId, id); }
+void DataStore::forgetSeries(int userId, int id)
+{
+    DATABASE_CHANGE("sync", syncIds("forgetSeries", {{"userId", userId}, {"id", id}}), forgetSeries, userId, id);
+}
 
 void DataStore::requestShelves(int userId) { DATABASE_CALL(requestShelves, userId); }
 
-void DataStore::addShelf(int userId, QJsonObject shelf) { DATABASE_CALL(addShelf, userId, shelf); }
+void DataStore::addShelf(int userId, QJsonObject shelf)
+{
+    DATABASE_CHANGE("shelf", ids({{"userId", userId}}), addShelf, userId, shelf);
+}
 
-void DataStore::changeShelf(int userId, int id, QJsonObject shelf) { DATABASE_CALL(changeShelf, userId, id, shelf); }
+void DataStore::changeShelf(int userId, int id, QJsonObject shelf)
+{
+    DATABASE_CHANGE("shelf change", ids({{"userId", userId}, {"id", id}}), changeShelf, userId, id, shelf);
+}
 
-void DataStore::deleteShelf(int userId, int id) { DATABASE_CALL(deleteShelf, userId, id); }
+void DataStore::deleteShelf(int userId, int id)
+{
+    DATABASE_CHANGE("shelf removal", ids({{"userId", userId}, {"id", id}}), deleteShelf, userId, id);
+}
 
 void DataStore::requestShelvesForSync(int userId) { DATABASE_CALL(requestShelvesForSync, userId); }
 
 void DataStore::storeLibraryShelves(int userId, QJsonArray shelves, qlonglong askedAt)
 {
-    DATABASE_CALL(storeLibraryShelves, userId, shelves, askedAt);
+    DATABASE_CHANGE("sync", syncIds("storeLibraryShelves", {{"userId", userId}}), storeLibraryShelves, userId,
+                    shelves, askedAt);
 }
 
 void DataStore::storeSavedShelf(int userId, int localId, QJsonObject shelf, QJsonObject sent)
 {
-    DATABASE_CALL(storeSavedShelf, userId, localId, shelf, sent);
+    DATABASE_CHANGE("sync", syncIds("storeSavedShelf", {{"userId", userId}, {"localId", localId}}), storeSavedShelf,
+                    userId, localId, shelf, sent);
 }
 
-void DataStore::dropShelfChange(int userId, int localId) { DATABASE_CALL(dropShelfChange, userId, localId); }
+void DataStore::dropShelfChange(int userId, int localId)
+{
+    DATABASE_CHANGE("sync", syncIds("dropShelfChange", {{"userId", userId}, {"localId", localId}}), dropShelfChange,
+                    userId, localId);
+}
 
-void DataStore::forgetShelf(int userId, int localId) { DATABASE_CALL(forgetShelf, userId, localId); }
+void DataStore::forgetShelf(int userId, int localId)
+{
+    DATABASE_CHANGE("sync", syncIds("forgetShelf", {{"userId", userId}, {"localId", localId}}), forgetShelf, userId,
+                    localId);
+}
 
 // ---------------------------------------------------------------------------
 // Reading positions and reading time
@@ -697,16 +840,27 @@ void DataStore::requestReadingPositionsForSync(int userId) { DATABASE_CALL(reque
 
 void DataStore::storeReadingPosition(int localBookId, int syncStatus, QJsonObject readingPosition)
 {
-    m_thread->storeReadingPosition(localBookId, syncStatus, readingPosition);
+    DATABASE_CHANGE("reading position", ids({{"localBookId", localBookId}, {"syncStatus", syncStatus}}),
+                    storeReadingPosition, localBookId, syncStatus, readingPosition);
 }
 
-void DataStore::addReadingTime(int userId, QJsonObject record) { DATABASE_CALL(addReadingTime, userId, record); }
+void DataStore::addReadingTime(int userId, QJsonObject record)
+{
+    DATABASE_CHANGE("reading time", ids({{"userId", userId}}), addReadingTime, userId, record);
+}
 
 void DataStore::requestReadingTimeForSync(int userId) { DATABASE_CALL(requestReadingTimeForSync, userId); }
 
-void DataStore::removeReadingTime(QList<int> ids) { DATABASE_CALL(removeReadingTime, ids); }
+void DataStore::removeReadingTime(QList<int> records)
+{
+    DATABASE_CHANGE("sync", syncIds("removeReadingTime", {{"ids", idList(records)}}), removeReadingTime, records);
+}
 
-void DataStore::markReadingTimeOffline(QList<int> ids) { DATABASE_CALL(markReadingTimeOffline, ids); }
+void DataStore::markReadingTimeOffline(QList<int> records)
+{
+    DATABASE_CHANGE("sync", syncIds("markReadingTimeOffline", {{"ids", idList(records)}}), markReadingTimeOffline,
+                    records);
+}
 
 // ---------------------------------------------------------------------------
 // Highlights and highlight colours
@@ -722,50 +876,78 @@ void DataStore::storeHighlightChanges(int userId, QList<int> remoteIds, QString 
                                       QString nextSince)
 {
     const QJsonArray changed = changes.changes;
-    DATABASE_CALL(storeHighlightChanges, userId, remoteIds, since, changed, nextSince);
+    DATABASE_CHANGE("sync", syncIds("storeHighlightChanges", {{"userId", userId}}), storeHighlightChanges, userId,
+                    remoteIds, since, changed, nextSince);
 }
 
 void DataStore::storeUpdatedHighlight(int localHighlightId, int syncStatus, QJsonObject highlight, QJsonObject sent)
 {
-    DATABASE_CALL(storeUpdatedHighlight, localHighlightId, syncStatus, highlight, sent);
+    DATABASE_CHANGE("sync", syncIds("storeUpdatedHighlight", {{"localHighlightId", localHighlightId}}),
+                    storeUpdatedHighlight, localHighlightId, syncStatus, highlight, sent);
 }
 
 void DataStore::dropHighlightEdit(int localHighlightId, QJsonObject sent)
 {
-    DATABASE_CALL(dropHighlightEdit, localHighlightId, sent);
+    DATABASE_CHANGE("sync", syncIds("dropHighlightEdit", {{"localHighlightId", localHighlightId}}),
+                    dropHighlightEdit, localHighlightId, sent);
 }
 
 void DataStore::addNewHighlight(int localBookId, int syncStatus, QJsonObject highlight)
 {
-    m_thread->addNewHighlight(localBookId, syncStatus, highlight);
-    recordColorUsed(highlight);
+    const QVariantMap subject =
+        ids({{"localBookId", localBookId}, {"syncStatus", syncStatus}, {"highlight", highlight.toVariantMap()}});
+    const std::function<void(DataBase *)> colorUsed = colorUsedWrite(highlight);
+    m_thread->call([=](DataBase *db) {
+        if (db->keepChange(QStringLiteral("highlight"), subject,
+                           [&] { db->addNewHighlight(localBookId, syncStatus, highlight); }))
+            colorUsed(db);
+    });
 }
 
 void DataStore::updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus, QJsonObject highlightDelta)
 {
-    m_thread->updateHighlightEntry(localBookId, localHighlightId, syncStatus, highlightDelta);
-    recordColorUsed(highlightDelta);
+    const QVariantMap subject = ids({{"localBookId", localBookId}, {"localHighlightId", localHighlightId}});
+    const std::function<void(DataBase *)> colorUsed = colorUsedWrite(highlightDelta);
+    m_thread->call([=](DataBase *db) {
+        if (db->keepChange(QStringLiteral("highlight change"), subject, [&] {
+                db->updateHighlightEntry(localBookId, localHighlightId, syncStatus, highlightDelta);
+            }))
+            colorUsed(db);
+    });
 }
 
-// The colour just used moves to the front of the user's colour list, after
-// the highlight itself has been stored.
-void DataStore::recordColorUsed(const QJsonObject &highlight)
+// The colour just used moves to the front of the user's colour list, once
+// the highlight itself has been kept: a highlight refused is said once, not
+// once more for its colour.
+std::function<void(DataBase *)> DataStore::colorUsedWrite(const QJsonObject &highlight) const
 {
     const QString color = highlight.value(QStringLiteral("color")).toString();
     if (color.isEmpty())
-        return;
+        return [](DataBase *) {};
+    const int userId = m_settings->userId();
     const QJsonArray used{QJsonObject{{QStringLiteral("color"), color}, {QStringLiteral("used_at"), nowIso()}}};
-    m_thread->storeHighlightColors(m_settings->userId(), used);
+    return [userId, used](DataBase *db) {
+        db->keepChange(QStringLiteral("highlight colours"), ids({{"userId", userId}}),
+                       [&] { db->storeHighlightColors(userId, used); });
+    };
 }
 
 void DataStore::markHighlightEntryLocallyRemoved(int localBookId, int localHighlightId, int syncStatus)
 {
-    m_thread->markHighlightAsDeleted(localBookId, localHighlightId, syncStatus);
+    DATABASE_CHANGE("highlight removal", ids({{"localBookId", localBookId}, {"localHighlightId", localHighlightId}}),
+                    markHighlightAsDeleted, localBookId, localHighlightId, syncStatus);
 }
 
-void DataStore::removeHighlightEntry(int localHighlightId) { m_thread->removeHighlightEntry(localHighlightId); }
+void DataStore::removeHighlightEntry(int localHighlightId)
+{
+    DATABASE_CHANGE("highlight removal", ids({{"localHighlightId", localHighlightId}}), removeHighlightEntry,
+                    localHighlightId);
+}
 
-void DataStore::storeHighlightColors(int userId, QJsonArray colors) { m_thread->storeHighlightColors(userId, colors); }
+void DataStore::storeHighlightColors(int userId, QJsonArray colors)
+{
+    DATABASE_CHANGE("highlight colours", ids({{"userId", userId}}), storeHighlightColors, userId, colors);
+}
 
 // ---------------------------------------------------------------------------
 // Reading aloud

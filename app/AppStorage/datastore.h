@@ -24,6 +24,7 @@
 
 #include <functional>
 
+class DataBase;
 class DataBaseThread;
 class QJSEngine;
 class QQmlEngine;
@@ -97,14 +98,66 @@ public:
 
     // The words that tell the user of a change not kept (what and why as
     // the database names them), e.g. "The bookmark couldn't be kept: the
-    // disk is full."
-    static QString notKeptNotice(const QString &what, const QString &why);
+    // disk is full."; a book added names its file from the subject.
+    static QString notKeptNotice(const QString &what, const QString &why, const QVariantMap &subject = {});
 
 signals:
     void error(QString errorName);
-    // A change the user made was not kept by the database, and what shows
-    // it has gone back to what is kept: `notice` says so in plain words.
-    void changeNotKept(QString what, QString notice);
+    // Every operation below that changes the library takes one path
+    // (DataBase::keepChange) and answers exactly once: changeKept when the
+    // library has committed the change, changeNotKept when it refused it
+    // (a full disk, a folder that cannot be written, a failing read, the
+    // library not open), `notice` then saying so in plain words. A screen
+    // closes on changeKept, not before; on changeNotKept it shows what the
+    // library holds again. Existing handlers of (what, notice) keep working.
+    //
+    // `what`, the kind, and `subject`, the ids the call was made with:
+    //   "account"            storeUserMetadata, adoptGuestSession   {userId}
+    //   "settings"           a global setting (Settings)            {}
+    //   "reader settings"    a reader's settings (Settings)         {userId, readerType}
+    //   "bookmark"           a book's bookmarks (BookmarkStore)     {userId, localBookId}
+    //   "book"               addBookFiles, per file                 {userId, fileName}
+    //                        (also told by bookFileNotAdded(fileName, why))
+    //   "book edit"          editBook                               {localBookId}
+    //   "book removal"       removeLocalBookPath                    {localBookId, deleted}
+    //   "download"           addLocalBookPath                       {remoteBookId, userId}
+    //   "upload"             linkUploadedBook, setUploadState       {localBookId}
+    //   "review"             saveReview                             {localBookId}
+    //   "review removal"     removeReview                           {localBookId, remoteId}
+    //   "shelf"              addShelf                               {userId}
+    //   "shelf change"       changeShelf                            {userId, id}
+    //                        replaceShelf                           {userId, localShelfId}
+    //   "shelf removal"      deleteShelf                            {userId, id}
+    //   "series"             addSeries                              {userId, title}
+    //   "series change"      renameSeries                           {userId, id}
+    //   "series removal"     deleteSeries                           {userId, id}
+    //   "reading position"   storeReadingPosition                   {localBookId, syncStatus}
+    //   "reading time"       addReadingTime                         {userId}
+    //   "highlight"          addNewHighlight                        {localBookId, syncStatus, highlight}
+    //   "highlight change"   updateHighlightEntry                   {localBookId, localHighlightId}
+    //   "highlight removal"  markHighlightEntryLocallyRemoved       {localBookId, localHighlightId}
+    //                        removeHighlightEntry                   {localHighlightId}
+    //   "highlight colours"  storeHighlightColors, and the colour a
+    //                        highlight used                         {userId}
+    //   "sync"               what the service sent or received kept
+    //                        here: storeBooksFromSearch,
+    //                        removeBooksNotFound, storeEditedBook,
+    //                        dropBookChanges, storeReviewsFromSearch,
+    //                        storeBooksReviews,
+    //                        storeSentReview, forgetSentReview,
+    //                        storeLibrarySeries, storeCreatedSeries,
+    //                        storeRenamedSeries, dropSeriesRename,
+    //                        forgetSeries, storeLibraryShelves,
+    //                        storeSavedShelf, dropShelfChange, forgetShelf,
+    //                        removeReadingTime, markReadingTimeOffline,
+    //                        storeHighlightChanges, storeUpdatedHighlight,
+    //                        dropHighlightEdit                      {operation, and its ids}
+    // A step of an operation may name its refusal more closely (a sign-in
+    // token among the global settings is an "account"). The cover cache
+    // (storeCover) keeps copies of the service's pictures, fetched again
+    // when refused, and is not a change of the user's.
+    void changeNotKept(QString what, QString notice, QVariantMap subject);
+    void changeKept(QString what, QVariantMap subject);
     void readyChanged();
     void accountUsedChanged();
     void setAsideLibraryChanged();
@@ -264,13 +317,16 @@ private:
     friend class TestDataStore;
     friend class tst_BookImport;
     friend class tst_ImportEnds;
+    friend class tst_EveryChange;
 
     void connectDatabaseThread();
     void onSettingsReady(const QHash<QString, QVariant> &settings);
     void onReaderSettingsReady(int userId, const QJsonObject &pdf, const QJsonObject &epubReflowable,
                                const QJsonObject &epubFixedLayout, const QJsonObject &comic);
     void storeReaderSettings(Utils::ReaderType readerType, int userId, QJsonObject settings);
-    void recordColorUsed(const QJsonObject &highlight);
+    // The write that moves a highlight's colour to the front of the user's
+    // colours, run once the highlight is kept (nothing without a colour).
+    std::function<void(DataBase *)> colorUsedWrite(const QJsonObject &highlight) const;
     void setReady(bool value);
     void setAccountUsed(bool value);
     void seekMissingCovers(int userId, const QJsonArray &books);
@@ -285,6 +341,8 @@ private:
     // true while one of them is applied.
     int m_readerSettingsTakenBack = 0;
     bool m_applyingKeptReaderSettings = false;
+    // Global settings read again after a refused write, still to come.
+    int m_settingsTakenBack = 0;
     bool m_accountUsed = true;
     bool m_closing = false;
     // The books of this computer whose missing cover was sought this run.

@@ -13,6 +13,9 @@
 #include "settings.h"
 #include "settings_p.h"
 
+#include <QtCore/QMetaMethod>
+#include <QtCore/QMetaProperty>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +75,31 @@ void Settings::setGlobalSettings(const QHash<QString, QVariant> &settings)
         emit avatarUrlChanged();
     if (guestBefore != guest())
         emit guestChanged();
+}
+
+void Settings::takeBackGlobalSettings(const QHash<QString, QVariant> &kept)
+{
+    // Every property with a change signal, read before and after: one left
+    // out of a list would stay on the screen as if it were kept.
+    const QMetaObject *meta = metaObject();
+    QList<std::pair<QMetaProperty, QVariant>> before;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal())
+            before.append({property, property.read(this)});
+    }
+    m_globalSettings = kept;
+    updateFriendLists();
+    // Properties that share a change signal have it emitted once.
+    QSet<int> announced;
+    for (const auto &[property, value] : std::as_const(before)) {
+        const QMetaMethod notify = property.notifySignal();
+        if (announced.contains(notify.methodIndex()) || property.read(this) == value)
+            continue;
+        announced.insert(notify.methodIndex());
+        if (notify.parameterCount() == 0)
+            notify.invoke(this, Qt::DirectConnection);
+    }
 }
 
 bool Settings::guestSession() const

@@ -67,6 +67,11 @@ public:
 
     // global settings
     void setGlobalSettings(const QHash<QString, QVariant> &settings);
+    // The global settings the library kept, put back after a refused write:
+    // every property that reads them and differs now is announced, so that
+    // the screen shows what is kept whichever setting it was. Nothing is
+    // written back.
+    void takeBackGlobalSettings(const QHash<QString, QVariant> &kept);
     QHash<QString, QVariant> globalSettingsHash() const { return m_globalSettings; }
     bool guestSession() const;
     void setGuestSession(bool guest);

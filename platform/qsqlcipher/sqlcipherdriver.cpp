@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 
 // What the reads of a connection's main file came to: each read passes
 // through it, as the file points at the watch's copy of its methods whose
@@ -141,10 +142,15 @@ public:
     }
 
 protected:
-    // Every failure of a statement passes here, whatever step it came from.
+    // Every failure of a statement passes here, whatever step it came from:
+    // told as the disk's where a read failed, and kept by the watch of the
+    // change running.
     void setLastError(const QSqlError &error) override
     {
-        QSqlResult::setLastError(m_driver ? m_driver->toldFailure(error) : error);
+        const QSqlError told = m_driver ? m_driver->toldFailure(error) : error;
+        QSqlResult::setLastError(told);
+        if (m_driver)
+            m_driver->noteFailure(told);
     }
 
     bool prepare(const QString &query) override
@@ -565,7 +571,9 @@ void SqlCipherDriver::close()
 
 void SqlCipherDriver::setLastError(const QSqlError &error)
 {
-    QSqlDriver::setLastError(toldFailure(error));
+    const QSqlError told = toldFailure(error);
+    QSqlDriver::setLastError(told);
+    noteFailure(told);
 }
 
 void SqlCipherDriver::statementBegins()
@@ -639,6 +647,25 @@ bool SqlCipherDriver::runSimple(const char *sql, QSqlError::ErrorType type, cons
         return false;
     }
     return true;
+}
+
+void SqlCipherDriver::noteFailure(const QSqlError &error)
+{
+    constexpr qsizetype Kept = 16;
+    if (m_watching && error.isValid() && m_watched.size() < Kept)
+        m_watched.append(error);
+}
+
+void SqlCipherDriver::watchFailures()
+{
+    m_watching = true;
+    m_watched.clear();
+}
+
+QList<QSqlError> SqlCipherDriver::watchedFailures()
+{
+    m_watching = false;
+    return std::exchange(m_watched, {});
 }
 
 bool SqlCipherDriver::beginTransaction()
@@ -776,6 +803,18 @@ BoundReads boundedReads(const QSqlDatabase &db)
     const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
     const ReadWatch *watch = driver ? driver->readWatch() : nullptr;
     return watch ? BoundReads{watch->refused, watch->boundFailure} : BoundReads{};
+}
+
+void watchFailures(const QSqlDatabase &db)
+{
+    if (auto *driver = qobject_cast<SqlCipherDriver *>(db.driver()))
+        driver->watchFailures();
+}
+
+QList<QSqlError> watchedFailures(const QSqlDatabase &db)
+{
+    auto *driver = qobject_cast<SqlCipherDriver *>(db.driver());
+    return driver ? driver->watchedFailures() : QList<QSqlError>();
 }
 
 bool inTransaction(const QSqlDatabase &db)

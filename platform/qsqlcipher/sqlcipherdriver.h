@@ -37,6 +37,10 @@ public:
     // in memory or a closed connection.
     ReadWatch *readWatch() const { return m_watch.get(); }
 
+    // The failures kept since watchFailures(), oldest first (see below).
+    void watchFailures();
+    QList<QSqlError> watchedFailures();
+
 signals:
     // A statement or a transaction of the connection failed for the disk
     // (SQLITE_IOERR or one of its extended codes): the file could not be
@@ -56,9 +60,12 @@ private:
     void watchReads();
     void unwatchReads();
     bool runSimple(const char *sql, QSqlError::ErrorType type, const QString &what);
+    void noteFailure(const QSqlError &error);
 
     sqlite3 *m_db = nullptr;
     std::unique_ptr<ReadWatch> m_watch;
+    bool m_watching = false;
+    QList<QSqlError> m_watched;
     mutable QList<SqlCipherResult *> m_results;
 };
 
@@ -96,4 +103,12 @@ struct BoundReads
     int failure = 0;
 };
 BoundReads boundedReads(const QSqlDatabase &db);
+// Keeps every failure of the connection from now on: of a statement as it
+// is prepared, bound, run or read, and of a transaction begun, committed or
+// taken back. Whatever code runs the statements, none of their failures
+// escapes the watch. Watching again starts afresh.
+void watchFailures(const QSqlDatabase &db);
+// The failures kept since watchFailures (at most the first 16), oldest
+// first; the watch ends.
+QList<QSqlError> watchedFailures(const QSqlDatabase &db);
 }

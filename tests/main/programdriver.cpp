@@ -1169,6 +1169,46 @@ QList<HeardEvent> ScreenReaderListener::eventsTold() const
     return m_ears->ears.events;
 }
 
+QString describe(const std::optional<FocusedItem> &item)
+{
+    if (!item)
+        return QStringLiteral("nothing shown");
+    return QStringLiteral("\"%1\" at %2,%3 %4x%5")
+        .arg(item->name)
+        .arg(item->place.x())
+        .arg(item->place.y())
+        .arg(item->place.width())
+        .arg(item->place.height());
+}
+
+int tabTo(Session &session, const QString &name, int presses, const QRect &within, const QString &key)
+{
+    QStringList passed;
+    for (int i = 1; i <= presses; ++i) {
+        pressKeys({key}, 250);
+        const auto item = focusedItem(session);
+        if (item && item->name == name && (within.isNull() || within.contains(item->place.center())))
+            return i;
+        passed << describe(item);
+    }
+    qWarning().noquote() << "Tab went through" << passed.join(QStringLiteral(", ")) << "and not to" << name;
+    return -1;
+}
+
+qsizetype alertsSaid(const ScreenReaderListener &listener, qsizetype from, const QString &words, bool within)
+{
+    const QList<HeardEvent> told = listener.eventsTold();
+    qsizetype count = 0;
+    for (qsizetype i = from; i < told.size(); ++i) {
+        const HeardEvent &event = told[i];
+        if (event.role == QLatin1String("alert message") && event.kind == QLatin1String("Object:StateChanged")
+            && event.detail == QLatin1String("showing") && event.value == 1
+            && (within ? event.name.contains(words) : event.name == words))
+            ++count;
+    }
+    return count;
+}
+
 QString describeEvents(const QList<HeardEvent> &events, qsizetype from)
 {
     QStringList said;

@@ -182,6 +182,11 @@ private:
 // The events from `from` on, for a failure's message.
 QString describeEvents(const QList<HeardEvent> &events, qsizetype from = 0);
 
+// How many alerts came into view, from the `from`th event the listener
+// heard on, saying `words` (as their whole text, or among other words with
+// `within`): what a screen reader says as it hears them.
+qsizetype alertsSaid(const ScreenReaderListener &listener, qsizetype from, const QString &words, bool within = false);
+
 // Every shown item of the program, read as shownTexts reads them.
 QList<ShownItem> shownItems(const Session &session);
 
@@ -210,6 +215,15 @@ struct TextReading
 // too), the last one in the tree's order; none when no field shown is so
 // named.
 std::optional<TextReading> shownFieldText(const Session &session, const QString &name);
+
+// The item as a failure's message names it: its name and place.
+QString describe(const std::optional<FocusedItem> &item);
+
+// Presses Tab (or `key`, Shift+Tab say) until the item of that name has
+// the keyboard (one whose middle lies `within` that stretch of the window,
+// when given), at most `presses` times; answers how many it took, or -1.
+int tabTo(Session &session, const QString &name, int presses, const QRect &within = {},
+          const QString &key = QStringLiteral("Tab"));
 // The shown item of that accessible name (the last one in the tree's order)
 // with where it is in the program's window, as a person finds a button by
 // what it says; none when nothing shown is so named.

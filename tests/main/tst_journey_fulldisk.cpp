@@ -12,7 +12,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstring>
 
 #include <fcntl.h>
@@ -207,6 +209,206 @@ void startAsGuest(Session &session, WId &window, QSize &size)
     if (QTest::currentTestFailed())
         return;
     takeWindow(window, size);
+}
+
+// The program started as a guest with its data folder on a small disk of
+// its own of `bytes`, and `book` added to its shelf.
+void guestWithBookOnSmallDisk(Session &session, SmallDisk &disk, qint64 bytes, const QString &book, WId &window,
+                              QSize &size)
+{
+    QVERIFY2(disk.mount(session.profile.dataHome, bytes), qPrintable(disk.error()));
+    startAsGuest(session, window, size);
+    if (QTest::currentTestFailed())
+        return;
+    addBooks(session, window, {book});
+}
+
+// Room again on the small disk, and the program started anew, what it said
+// before kept; its window taken.
+void restartWithRoom(Session &session, WId &window, QSize &size)
+{
+    QVERIFY(QFile::remove(session.profile.dataHome + QStringLiteral("/filler")));
+    const QByteArray before = session.seen;
+    session.restart();
+    session.seen.prepend(before);
+    if (QTest::currentTestFailed())
+        return;
+    takeWindow(window, size);
+}
+
+// Waits until a screen reader has heard an alert saying `words` (among
+// others) since the `from`th event; fails the test, telling what it heard,
+// when none comes in twenty seconds.
+void waitUntilSaid(const ScreenReaderListener &listener, qsizetype from, const QString &words)
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, from, words, true) >= 1,
+                              qPrintable(describeEvents(listener.eventsTold(), from)), 20000);
+}
+
+// The change each row of the journey below makes on the full disk, and
+// how it is seen after: through the running program, as a person would.
+struct RefusedChange
+{
+    // Where the change is made (a dialog's title; empty: on a page).
+    QString dialog;
+    // What the program says of its refusal.
+    QString notice;
+    // Makes the change.
+    std::function<void(Session &, WId, QSize)> make;
+    // Whether what it changed shows, on the screen the change was made
+    // on, and on a fresh start.
+    std::function<bool(Session &, WId, QSize)> shows;
+};
+
+const QString paperTitle = bookName(0);
+const QString refusedReview = QStringLiteral("A paper to read twice");
+const QString refusedShelf = QStringLiteral("Weekend");
+const QString refusedSeries = QStringLiteral("Sea Tales");
+const QString refusedTitle = QStringLiteral("A Renamed Paper");
+
+// The details of the paper on the shelf, opened from its card.
+void openPaperDetails(Session &session, WId window)
+{
+    QVERIFY2(clickShelfCard(session, window, paperTitle), "the paper's card is clicked");
+    QVERIFY2(waitForItemFocus(session, QStringLiteral("Read")), "the details' \"Read\" has the keyboard");
+}
+
+// The guest's Settings page, from the user menu.
+void openSettings(Session &session, WId window, QSize size)
+{
+    click(window, QPoint(size.width() - 44, 31));
+    settle(window, 800);
+    JourneySteps::clickItem(session, window, QStringLiteral("Settings"));
+    QVERIFY2(showsItem(session, QStringLiteral("push button"), QStringLiteral("Dark Mode")), "the appearance shows");
+}
+
+bool checkedOption(const Session &session, const QString &name)
+{
+    for (const ShownItem &item : shownItems(session)) {
+        if (item.name == name && item.role != QLatin1String("label"))
+            return item.has(ShownItem::checked);
+    }
+    return false;
+}
+
+// Tab to the control of that name, then space: a control of a popup is
+// placed from the popup's corner on the accessibility bus, not where a
+// click would find it. From a text area, which takes Tab as text, the
+// keyboard goes back with Shift+Tab.
+void pressByKeys(Session &session, const QString &name, bool back = false)
+{
+    QVERIFY2(tabTo(session, name, 30, {}, back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")) > 0,
+             qPrintable(QStringLiteral("Tab reaches \"%1\"").arg(name)));
+    pressKeys({QStringLiteral("space")}, 300);
+}
+
+QList<std::pair<const char *, RefusedChange>> refusedChanges()
+{
+    const QString full = QStringLiteral(": the disk is full.");
+    return {
+        {"a review",
+         {QStringLiteral("Leave a Review"), QStringLiteral("The review couldn't be kept") + full,
+          [](Session &session, WId window, QSize) {
+              openPaperDetails(session, window);
+              pressByKeys(session, QStringLiteral("Review"));
+              typeIntoField(session, QStringLiteral("Review"), refusedReview);
+              pressByKeys(session, QStringLiteral("Submit"), true);
+          },
+          [](Session &session, WId window, QSize) {
+              // The review the library holds, as the dialog reads it.
+              if (!dialogShown(session, QStringLiteral("Leave a Review"))) {
+                  openPaperDetails(session, window);
+                  pressByKeys(session, QStringLiteral("Review"));
+                  // A dialog that cannot be read tells nothing: taken as shown.
+                  if (!waitForFieldFocus(session, QStringLiteral("Review")))
+                      return true;
+              }
+              return fieldText(session, QStringLiteral("Review")) == refusedReview;
+          }}},
+        {"a new shelf",
+         {QStringLiteral("Create Shelf"), QStringLiteral("The shelf couldn't be kept") + full,
+          [](Session &session, WId window, QSize) {
+              JourneySteps::clickItem(session, window, QStringLiteral("Create Shelf"));
+              QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Create Shelf")), "the dialog opens");
+              settle(window, 500);
+              // The regular shelf's tile, named as the page's button is.
+              const auto onTile = [&session] {
+                  const QList<ShownItem> items = shownItems(session);
+                  return std::any_of(items.cbegin(), items.cend(), [](const ShownItem &item) {
+                      return item.focused && item.name == QLatin1String("Create Shelf")
+                          && item.role != QLatin1String("dialog");
+                  });
+              };
+              for (int presses = 0; !onTile() && presses < 10; ++presses)
+                  pressKeys({QStringLiteral("Tab")}, 250);
+              QVERIFY2(onTile(), "Tab reaches the regular shelf's tile");
+              pressKeys({QStringLiteral("space")}, 300);
+              typeIntoField(session, QStringLiteral("Name"), refusedShelf);
+              pressKeys({QStringLiteral("Return")}, 0);
+          },
+          [](Session &session, WId, QSize) {
+              const QList<ShownItem> items = shownItems(session);
+              return std::any_of(items.cbegin(), items.cend(), [](const ShownItem &item) {
+                  return item.name == refusedShelf && !item.field;
+              });
+          }}},
+        {"a new series",
+         {QStringLiteral("Create Series"), QStringLiteral("The series couldn't be kept") + full,
+          [](Session &session, WId window, QSize) {
+              JourneySteps::clickItem(session, window, QStringLiteral("Series"));
+              settle(window, 1000);
+              JourneySteps::clickItem(session, window, QStringLiteral("Create Series"));
+              QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Create Series")), "the dialog opens");
+              typeText(refusedSeries);
+              settle(window, 300);
+              pressKeys({QStringLiteral("Return")}, 0);
+          },
+          [](Session &session, WId window, QSize) {
+              if (!dialogShown(session, QStringLiteral("Create Series"))
+                  && !showsItem(session, QStringLiteral("push button"), QStringLiteral("Create Series"), 2000)) {
+                  JourneySteps::clickItem(session, window, QStringLiteral("Series"));
+                  settle(window, 1500);
+              }
+              const QList<ShownItem> items = shownItems(session);
+              return std::any_of(items.cbegin(), items.cend(), [](const ShownItem &item) {
+                  return item.name.contains(refusedSeries) && !item.field;
+              });
+          }}},
+        {"a title edited",
+         {QStringLiteral("Update Book"), QStringLiteral("The change to the book couldn't be kept") + full,
+          [](Session &session, WId window, QSize) {
+              openPaperDetails(session, window);
+              pressByKeys(session, QStringLiteral("Edit"));
+              QVERIFY2(showsItem(session, QStringLiteral("dialog"), QStringLiteral("Update Book")), "the dialog opens");
+              settle(window, 500);
+              if (!focusedItem(session) || focusedItem(session)->name != QLatin1String("Title"))
+                  QVERIFY2(tabTo(session, QStringLiteral("Title"), 20) > 0, "Tab reaches the title");
+              pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}, 200);
+              typeIntoField(session, QStringLiteral("Title"), refusedTitle);
+              pressByKeys(session, QStringLiteral("Confirm"), true);
+          },
+          [](Session &session, WId, QSize) {
+              const QList<ShownItem> items = shownItems(session);
+              return std::any_of(items.cbegin(), items.cend(), [](const ShownItem &item) {
+                  return item.name.contains(refusedTitle) && !item.field;
+              });
+          }}},
+        {"Dark Mode",
+         {QString(), QStringLiteral("The setting couldn't be kept") + full,
+          [](Session &session, WId window, QSize size) {
+              openSettings(session, window, size);
+              JourneySteps::clickItem(session, window, QStringLiteral("Dark Mode"));
+          },
+          [](Session &session, WId window, QSize size) {
+              if (!showsItem(session, QStringLiteral("push button"), QStringLiteral("Dark Mode"), 2000))
+                  openSettings(session, window, size);
+              settle(window, 1000);
+              // Selected, and the window drawn dark (its header's ground).
+              const QImage now = grab(window);
+              const bool dark = qGray(now.pixel(now.width() / 2, 8)) < 128;
+              return checkedOption(session, QStringLiteral("Dark Mode")) || dark;
+          }}},
+    };
 }
 
 } // namespace
@@ -421,13 +623,10 @@ private slots:
             keepWhatItSaid(session, QStringLiteral("journey-fulldisk-note.log"));
             dataDisk.unmount();
         });
-        QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
         WId window = 0;
         QSize size;
-        startAsGuest(session, window, size);
-        if (QTest::currentTestFailed())
-            return;
-        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        guestWithBookOnSmallDisk(session, dataDisk, 96 * 1024 * 1024, dataFile(QStringLiteral("epub/moby-dick.epub")),
+                                 window, size);
         if (QTest::currentTestFailed())
             return;
         const QRect bookArea(QPoint(60, 70), size - QSize(120, 150));
@@ -463,18 +662,210 @@ private slots:
 
         // Room again, and the program started anew: the highlight is there,
         // without the note.
-        QVERIFY(QFile::remove(profile.dataHome + QStringLiteral("/filler")));
-        const QByteArray before = seen;
-        session.restart();
-        seen.prepend(before);
+        restartWithRoom(session, window, size);
         if (QTest::currentTestFailed())
             return;
-        takeWindow(window, size);
         openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
         clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
         settle(window, 1000);
         const QString texts = shownTexts(session).join(QLatin1Char('\n'));
         QVERIFY2(!texts.contains(JourneySteps::extractsNote), "no note after the restart");
+    }
+
+    // A change made on a full disk (a review, a shelf, a series, a book's
+    // title, Dark Mode) is said in plain words once, where it was made: the
+    // dialog that made it stays open with the refusal; nothing shows it as
+    // done, there or after a restart with room again.
+    void aRefusedChangeIsSaidWhereMadeAndNotShown_data()
+    {
+        QTest::addColumn<int>("row");
+        const auto changes = refusedChanges();
+        for (int i = 0; i < changes.size(); ++i)
+            QTest::newRow(changes[i].first) << i;
+    }
+
+    void aRefusedChangeIsSaidWhereMadeAndNotShown()
+    {
+        QFETCH(int, row);
+        const RefusedChange change = refusedChanges().at(row).second;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        SmallDisk dataDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-refused-%1.log").arg(tag));
+            dataDisk.unmount();
+        });
+        WId window = 0;
+        QSize size;
+        guestWithBookOnSmallDisk(session, dataDisk, 48 * 1024 * 1024,
+                                 m_books.filePath(paperTitle + QStringLiteral(".pdf")), window, size);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 1000);
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+
+        // The disk fills; the change is made.
+        QVERIFY(dataDisk.leave(0));
+        const qsizetype from = listener.eventsTold().size();
+        change.make(session, window, size);
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilSaid(listener, from, change.notice);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 1500);
+        grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-refused-%1.png").arg(tag));
+        QCOMPARE(alertsSaid(listener, from, change.notice, true), 1);
+        if (!change.dialog.isEmpty()) {
+            QVERIFY2(dialogShown(session, change.dialog), "the dialog that made the change stays open");
+            // The refusal is said in it, beside the change still there.
+            pressKeys({QStringLiteral("Escape")}, 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(!dialogShown(session, change.dialog), "Escape closes the dialog", 5000);
+            settle(window, 1000);
+        }
+        QVERIFY2(!change.shows(session, window, size), "the change refused is not shown as kept");
+        if (QTest::currentTestFailed())
+            return;
+
+        // Room again, and the program started anew: the library never had it.
+        restartWithRoom(session, window, size);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(showsTexts(session, {paperTitle}, 20000));
+        settle(window, 1000);
+        QVERIFY2(!change.shows(session, window, size), "the change refused is not there after a restart");
+    }
+
+    // A sentence of the novel highlighted on a full disk, its colour chosen
+    // by the pointer or by the keys: the refusal is said, the colour goes
+    // off the page again, and the highlights panel, then and after a
+    // restart with room again, lists nothing.
+    void aHighlightRefusedIsSaidAndTakenOffThePage_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("by the pointer") << false;
+        QTest::newRow("by keys") << true;
+    }
+
+    void aHighlightRefusedIsSaidAndTakenOffThePage()
+    {
+        QFETCH(bool, byKeys);
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        SmallDisk dataDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-highlight-%1.log").arg(byKeys ? "keys" : "pointer"));
+            dataDisk.unmount();
+        });
+        WId window = 0;
+        QSize size;
+        guestWithBookOnSmallDisk(session, dataDisk, 96 * 1024 * 1024, dataFile(QStringLiteral("epub/moby-dick.epub")),
+                                 window, size);
+        if (QTest::currentTestFailed())
+            return;
+        const QRect bookArea(QPoint(60, 70), size - QSize(120, 150));
+        openAndWaitForPage(app, seen, window, 0, false, bookArea, 0.001, 2000);
+        JourneySteps::turnToTheExtracts(window, size);
+        if (QTest::currentTestFailed())
+            return;
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+        const QImage unmarked = grab(window);
+
+        // The disk fills; the sentence is chosen and given a colour.
+        QVERIFY(dataDisk.leave(0));
+        const qsizetype from = listener.eventsTold().size();
+        const qsizetype said = seen.size();
+        drag(window, JourneySteps::extractsSentenceStart, JourneySteps::extractsSentenceEnd);
+        QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + said);
+        const Seen menu = watchWindow(
+            app, seen,
+            [&](const QImage &now) { return findColour(now, JourneySteps::green, now.rect(), 4).count > 100; }, 30000);
+        QVERIFY2(menu.ms >= 0, "the highlight menu shows its colours");
+        if (byKeys) {
+            // The first colour of the row, by the arrows, taken by Return.
+            pressKeys({QStringLiteral("Tab")}, 300);
+            pressKeys({QStringLiteral("Return")}, 300);
+        } else {
+            click(window, findColour(menu.picture, JourneySteps::green, menu.picture.rect(), 4).centre);
+        }
+        settle(window, 1000);
+        pressKeys({QStringLiteral("Escape")}, 0);
+        const QString refused = QStringLiteral("The highlight couldn't be kept: the disk is full.");
+        waitUntilSaid(listener, from, refused);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 2000);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 1000);
+        const QImage after = grab(window);
+        after.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-highlight-%1.png")
+                       .arg(byKeys ? "keys" : "pointer"));
+        QCOMPARE(alertsSaid(listener, from, refused, true), 1);
+        QVERIFY2(sameAs(after, unmarked, JourneySteps::extractsSentenceArea), "the sentence is drawn as before");
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), "the panel lists none");
+
+        // Room again, and the program started anew: the library has none.
+        restartWithRoom(session, window, size);
+        if (QTest::currentTestFailed())
+            return;
+        openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
+        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+        QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), "none after the restart");
+    }
+
+    // Ctrl+D on a full disk: a screen reader hears one thing, the refusal;
+    // nothing says the bookmark was added, and the ribbon offers to add it
+    // again.
+    void aBookmarkRefusedIsHeardOnceAsRefused()
+    {
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        SmallDisk dataDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-bookmark.log"));
+            dataDisk.unmount();
+        });
+        WId window = 0;
+        QSize size;
+        guestWithBookOnSmallDisk(session, dataDisk, 48 * 1024 * 1024,
+                                 m_books.filePath(paperTitle + QStringLiteral(".pdf")), window, size);
+        if (QTest::currentTestFailed())
+            return;
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+        openAndWaitForPage(app, seen, window, 0, false, QRect(QPoint(48, 72), size - QSize(96, 162)), 0.001);
+        movePointer(window, Points::readerRestingPlace(size));
+        settle(window, 1000);
+        QVERIFY(showsTexts(session, {QStringLiteral("Add bookmark")}, 10000));
+
+        QVERIFY(dataDisk.leave(0));
+        focusWindow(window);
+        const qsizetype from = listener.eventsTold().size();
+        pressKeys({QStringLiteral("ctrl+d")}, 0);
+        const QString refused = QStringLiteral("The bookmark couldn't be kept: the disk is full.");
+        waitUntilSaid(listener, from, refused);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 2000);
+        QCOMPARE(alertsSaid(listener, from, QStringLiteral("Bookmark added"), true), 0);
+        QCOMPARE(alertsSaid(listener, from, refused, true), 1);
+        QVERIFY2(showsTexts(session, {QStringLiteral("Add bookmark")}, 10000), "the ribbon is not set");
     }
 
     // A library whose folder cannot be written (its file can, so SQLite

@@ -116,35 +116,6 @@ int tabToRing(WId window, int presses)
     return -1;
 }
 
-QString describe(const std::optional<FocusedItem> &item)
-{
-    if (!item)
-        return QStringLiteral("nothing shown");
-    return QStringLiteral("\"%1\" at %2,%3 %4x%5")
-        .arg(item->name)
-        .arg(item->place.x())
-        .arg(item->place.y())
-        .arg(item->place.width())
-        .arg(item->place.height());
-}
-
-// Presses Tab until the item of that name has the keyboard (one whose
-// middle lies `within` that stretch of the window, when given), at most
-// `presses` times; answers how many it took, or -1.
-int tabTo(Session &session, const QString &name, int presses, const QRect &within = {})
-{
-    QStringList passed;
-    for (int i = 1; i <= presses; ++i) {
-        pressKeys({QStringLiteral("Tab")}, 250);
-        const auto item = focusedItem(session);
-        if (item && item->name == name && (within.isNull() || within.contains(item->place.center())))
-            return i;
-        passed << describe(item);
-    }
-    qWarning().noquote() << "Tab went through" << passed.join(QStringLiteral(", ")) << "and not to" << name;
-    return -1;
-}
-
 // The accessibility bus places the items of a book's details (a popup 600
 // wide, centred, 50 below the window's top) from the popup's corner: where
 // they are in the window.

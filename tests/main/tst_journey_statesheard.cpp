@@ -39,19 +39,9 @@ class JourneyStatesHeardTest : public JourneySteps::Journey
         return count;
     }
 
-    // How many alerts saying `words` came into view from the `from`th event
-    // heard on: what a screen reader says as it hears them.
     qsizetype alertsSaid(qsizetype from, const QString &words) const
     {
-        const QList<HeardEvent> told = listener->eventsTold();
-        qsizetype count = 0;
-        for (qsizetype i = from; i < told.size(); ++i) {
-            const HeardEvent &event = told[i];
-            if (event.role == QLatin1String("alert message") && event.kind == QLatin1String("Object:StateChanged")
-                && event.detail == QLatin1String("showing") && event.value == 1 && event.name == words)
-                ++count;
-        }
-        return count;
+        return ProgramDriver::alertsSaid(*listener, from, words);
     }
 
 private slots:

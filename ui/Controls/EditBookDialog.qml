@@ -14,7 +14,11 @@ import "editbook.js" as Edit
 // tags. The holder makes it once, sets `book` and opens it for each book;
 // every opening starts afresh from `book`. Confirm checks the General fields
 // and hands on only what differs from the book, as one change set; the
-// rules live in editbook.js, this file only shows and gathers.
+// rules live in editbook.js, this file only shows and gathers. A holder
+// that hands the change set to the library makes `waiter` wait for the
+// library's word from its `confirmed` handler: the dialog then stays open
+// until the library has kept the edit, and says a refusal with the edit
+// still there to confirm again.
 Modal {
     id: root
 
@@ -88,7 +92,12 @@ Modal {
         const changes = _changes()
         if (Object.keys(changes).length > 0)
             confirmed(changes)
-        close()
+        if (!root.waiter.waiting)
+            close()
+    }
+
+    readonly property ChangeWaiter waiter: ChangeWaiter {
+        onKept: root.close()
     }
 
     function _languageName(code) {
@@ -137,6 +146,8 @@ Modal {
 
         _errors = {}
         tabs.currentIndex = 0
+        root.waiter.stop()
+        root.waiter.notice = ""
     }
 
     // The holder's answers, a page at a time; the panels keep only the page
@@ -654,6 +665,14 @@ Modal {
         }
     }
 
+    ErrorMessage {
+        objectName: "editNotKept"
+        Layout.fillWidth: true
+        Layout.topMargin: Theme.spacing.l
+        textStyle: Theme.typography.small
+        text: root.waiter.notice
+    }
+
     RowLayout {
         objectName: "editActions"
         Layout.fillWidth: true
@@ -665,6 +684,7 @@ Modal {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Confirm")
+            enabled: !root.waiter.waiting
             onClicked: root._confirm()
         }
         Style.Button {

@@ -8,7 +8,10 @@ import Themes
 // The dialog in which the user creates a shelf: two tiles, a regular shelf
 // (then its name) or a smart shelf, which is made in another dialog. It
 // creates nothing itself: the holder hears `created(name)` and
-// `smartShelfChosen()`.
+// `smartShelfChosen()`. A holder that hands the shelf to the library
+// makes `waiter` wait for the library's word from its `created` handler:
+// the dialog then stays open until the library has kept the shelf, and
+// says a refusal with the name still there to try again.
 Modal {
     id: root
 
@@ -21,6 +24,10 @@ Modal {
     signal smartShelfChosen()
 
     size: "wide"
+
+    readonly property ChangeWaiter waiter: ChangeWaiter {
+        onKept: root.close()
+    }
 
     function _chooseShelf() {
         page = "shelf"
@@ -39,8 +46,9 @@ Modal {
             nameField.forceActiveFocus()
             return
         }
-        close()
         created(name)
+        if (!root.waiter.waiting)
+            close()
     }
 
     onAboutToShow: {
@@ -50,6 +58,8 @@ Modal {
         _nameError = ""
         _smartShelfChosen = false
         _resetting = false
+        root.waiter.stop()
+        root.waiter.notice = ""
     }
 
     // The smart shelf's dialog opens only once this one has given the focus
@@ -164,9 +174,17 @@ Modal {
             // Every edit of the user's clears the error; the reset does not
             // count as one.
             onTextEdited: root._nameError = ""
-            Keys.onReturnPressed: event => { event.accepted = true; root._confirm() }
-            Keys.onEnterPressed: event => { event.accepted = true; root._confirm() }
+            Keys.onReturnPressed: event => { event.accepted = true; if (!root.waiter.waiting) root._confirm() }
+            Keys.onEnterPressed: event => { event.accepted = true; if (!root.waiter.waiting) root._confirm() }
         }
+    }
+
+    ErrorMessage {
+        objectName: "shelfNotKept"
+        Layout.fillWidth: true
+        Layout.topMargin: Theme.spacing.l
+        textStyle: Theme.typography.caption
+        text: root.page === "shelf" ? root.waiter.notice : ""
     }
 
     RowLayout {
@@ -180,6 +198,7 @@ Modal {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Create")
+            enabled: !root.waiter.waiting
             onClicked: root._confirm()
         }
         Button {

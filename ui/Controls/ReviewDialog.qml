@@ -11,6 +11,12 @@ import Themes
 // stored here. Each opening makes a fresh dialog from the owner's values,
 // so nothing typed in a cancelled dialog comes back.
 //
+// An owner that hands the review to the library makes the dialog's
+// `waiter` wait for the library's word from its `submitted` handler: the
+// dialog then stays open until the library has kept it, and a refusal is
+// said in the dialog, with the review still there to send again.
+// Otherwise Submit closes it at once.
+//
 // A text longer than `maximumLength` (counted in UTF-16 units, as the
 // service counts) is never cut: Submit turns off and a message says why.
 Loader {
@@ -22,6 +28,8 @@ Loader {
     readonly property int maximumLength: 5000
 
     signal submitted(string text, real rating)
+
+    readonly property ChangeWaiter waiter: item ? item.waiter : null
 
     active: false
     asynchronous: false
@@ -41,6 +49,9 @@ Loader {
 
         readonly property bool _blank: reviewTextField.text.trim().length === 0
         readonly property bool _tooLong: reviewTextField.length > reviewDialog.maximumLength
+        readonly property ChangeWaiter waiter: ChangeWaiter {
+            onKept: dialog.close()
+        }
 
         size: "wide"
 
@@ -106,6 +117,14 @@ Loader {
             rating: reviewDialog.rating
         }
 
+        ErrorMessage {
+            objectName: "reviewNotKept"
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.spacing.l
+            textStyle: Theme.typography.caption
+            text: dialog.waiter.notice
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: Theme.spacing.xl
@@ -116,10 +135,11 @@ Loader {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: qsTr("Submit")
-                enabled: (!dialog._blank || ratingInput.rating > 0) && !dialog._tooLong
+                enabled: (!dialog._blank || ratingInput.rating > 0) && !dialog._tooLong && !dialog.waiter.waiting
                 onClicked: {
                     reviewDialog.submitted(dialog._blank ? "" : reviewTextField.text, ratingInput.rating)
-                    dialog.close()
+                    if (!dialog.waiter.waiting)
+                        dialog.close()
                 }
             }
             Button {

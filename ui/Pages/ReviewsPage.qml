@@ -189,6 +189,8 @@ Item {
                 review.added_at = target.addedAt
             }
             DataStore.saveReview(kept, review)
+            if (reviewDialog.waiter)
+                KeptChanges.wait(reviewDialog.waiter, ["review"], { localBookId: kept })
             if (online)
                 reviewsSync.sendPending()
             if (target.remoteId <= 0)
@@ -498,6 +500,12 @@ Item {
     Connections {
         target: DataStore
 
+        // A review the library did not keep (or did not remove) is not
+        // shown as kept: the list goes back to what the library holds.
+        function onChangeNotKept(what) {
+            if (what === "review" || what === "review removal")
+                root.refresh()
+        }
         function onReviewsPageReady(found, page, perPage, total, requestId) {
             reviews.addPage(found, page, perPage, total, requestId)
         }

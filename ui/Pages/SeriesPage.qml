@@ -492,23 +492,39 @@ Item {
         function openFor(item) {
             series = item
             accepted = false
+            waiter.stop()
+            waiter.notice = ""
             titleField.text = item && item.title ? item.title : ""
             open()
             titleField.forceActiveFocus()
             titleField.selectAll()
         }
 
+        // The title goes to the library first: the dialog stays until it
+        // is kept there, and says a refusal with the title still there to
+        // try again.
         function accept() {
-            if (accepted || title === "" || taken)
+            if (accepted || waiter.waiting || title === "" || taken)
                 return
             accepted = true
+            const userId = DataStore.settings.userId
             if (series) {
+                KeptChanges.wait(waiter, ["series change"], { userId: userId, id: series.id })
                 page.seriesSync.rename(series.id, title)
             } else {
+                KeptChanges.wait(waiter, ["series"], { userId: userId })
                 page._showAdded = true
                 page.seriesSync.add(title)
             }
-            close()
+        }
+
+        ChangeWaiter {
+            id: waiter
+            onKept: titleDialog.close()
+            onNotKept: {
+                titleDialog.accepted = false
+                page._showAdded = false
+            }
         }
 
         Label {
@@ -533,6 +549,13 @@ Item {
                 onAccepted: titleDialog.accept()
             }
         }
+        ErrorMessage {
+            objectName: "seriesNotKept"
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.spacing.l
+            textStyle: Theme.typography.caption
+            text: waiter.notice
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: Theme.spacing.xl
@@ -541,7 +564,7 @@ Item {
                 objectName: "seriesTitleAccept"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                enabled: titleDialog.title !== "" && !titleDialog.taken
+                enabled: titleDialog.title !== "" && !titleDialog.taken && !waiter.waiting
                 text: titleDialog.series ? qsTr("Update") : qsTr("Create")
                 onClicked: titleDialog.accept()
             }

@@ -142,16 +142,20 @@ ApplicationWindow {
     }
 
     // A change the library did not keep has gone back on the screen: said
-    // here, where it was made, once while the notice shows. A sign-in not
-    // kept is the shell's to take back.
+    // here, once while the notice shows, unless the dialog that made it
+    // says it itself (KeptChanges hands those to that dialog alone). A
+    // sign-in not kept is the shell's to take back.
     function _tellNotKept(what, notice) {
-        if (what === "account" || uploadQueue.notices.indexOf(notice) >= 0 && windowToolTip.visible)
+        // A book added that the library refused is said with the import's
+        // other refusals (notAdded).
+        if (what === "account" || what === "book"
+                || uploadQueue.notices.indexOf(notice) >= 0 && windowToolTip.visible)
             return
         uploadQueue.notify(notice)
     }
     Connections {
-        target: DataStore
-        function onChangeNotKept(what, notice) {
+        target: KeptChanges
+        function onNotKeptElsewhere(what, notice) {
             root._tellNotKept(what, notice)
         }
         function onReadFailureNoticeChanged() {
@@ -327,6 +331,10 @@ ApplicationWindow {
                 notify(root._fill(qsTr("“%1” couldn't be added: it is locked with a password."), [fileName]))
             else if (reason === "no pages")
                 notify(root._fill(qsTr("“%1” couldn't be added: it has no pages."), [fileName]))
+            else if (reason === "full")
+                notify(root._fill(qsTr("“%1” couldn't be added: the disk is full."), [fileName]))
+            else if (reason === "unwritable")
+                notify(root._fill(qsTr("“%1” couldn't be added: the library folder cannot be written."), [fileName]))
             else
                 notify(root._fill(qsTr("“%1” couldn't be added."), [fileName]))
         }

@@ -527,7 +527,7 @@ void DataBase::notKept(const QString &what, const QSqlError &failure)
     if (isReadFailure(failure))
         why = QStringLiteral("disk");
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
-    emit changeNotKept(what, why);
+    refused(what, why);
 }
 
 bool DataBase::checkInitialised()

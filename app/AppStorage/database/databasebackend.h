@@ -305,16 +305,31 @@ public:
 
     QSqlDatabase &connection() { return m_db; }
 
+    // The one path of every change the library is asked to make. `work`
+    // runs the change's operation while every failure of the connection is
+    // watched (the statements, their reads and their commits, whatever code
+    // runs them). Then exactly one answer follows: changeNotKept(what, why,
+    // subject) when anything failed or the library is not open, with the
+    // kind a step of the work named through notKept where it did; else
+    // changeKept(what, subject). A transaction the work left open (a commit
+    // SQLite refused) is taken back first, so that no later change nests in
+    // it and is lost. Nested calls run their work inside the outer change,
+    // which answers for both. True when the change was kept (nested: when
+    // nothing of the outer one was refused so far).
+    bool keepChange(const QString &what, const QVariantMap &subject, const std::function<void()> &work);
+
 signals:
     void error(QString errorName);
-    // A change the user made that the database did not keep: `what` names
-    // it ("highlight", "highlight change", "highlight removal", "bookmark",
-    // "reader settings", "settings", "account"), `why` says why ("full":
+    // A change that the database did not keep: `what` names its kind (the
+    // kinds and subjects are listed in datastore.h), `why` says why ("full":
     // the disk is full; "unwritable": the library's file or folder cannot
-    // be written; "failed": anything else).
-    // A change that failed because the disk failed to read the library
-    // has "disk" as its `why`.
-    void changeNotKept(QString what, QString why);
+    // be written; "failed": anything else), `subject` the ids it was asked
+    // with (empty for a change made outside keepChange). A change that
+    // failed because the disk failed to read the library has "disk" as
+    // its `why`.
+    void changeNotKept(QString what, QString why, QVariantMap subject);
+    // A change made through keepChange was committed.
+    void changeKept(QString what, QVariantMap subject);
     // The disk failed to read the library while it was open (said once a
     // connection): what was asked for came back empty or not at all.
     void readFailed();
@@ -402,7 +417,21 @@ private:
     QList<std::function<void()>> m_batchSignals;
 
     // Says that the change `what` was not kept, from the failure of its write.
+    // Inside keepChange the first one names the change's refusal, said once
+    // as the change ends.
     void notKept(const QString &what, const QSqlError &failure);
+    void refused(const QString &what, const QString &why);
+    // Inside keepChange: the failures so far were handled by the work, and
+    // keep nothing the change needs from being kept.
+    void failuresHandled();
+    struct ChangeUnderWay
+    {
+        bool active = false;
+        bool refused = false;
+        QString what;
+        QString why;
+    };
+    ChangeUnderWay m_change;
     QString storedToken();
 
     std::optional<QByteArray> keyBytes(bool createNewKey);
@@ -463,6 +492,8 @@ QJsonObject reviewMetadata(const QJsonObject &review);
 QJsonArray withoutSeriesEntry(QJsonArray series, int id);
 QJsonArray retitledSeries(QJsonArray series, int id, const QString &title);
 QJsonArray replacedSeriesEntry(QJsonArray series, int id, const QJsonObject &serverSeries);
+// The subject of a change (DataBase::keepChange): the ids it was asked with.
+QVariantMap changeSubject(std::initializer_list<std::pair<const char *, QVariant>> ids);
 
 // The database thread: owns the DataBase, runs its jobs one at a time in the
 // order they were queued, and relays its answers to the owner's thread.
@@ -675,14 +706,16 @@ public:
 
 signals:
     void error(QString errorName);
-    // A change the user made that the database did not keep: `what` names
-    // it ("highlight", "highlight change", "highlight removal", "bookmark",
-    // "reader settings", "settings", "account"), `why` says why ("full":
+    // A change that the database did not keep: `what` names its kind (the
+    // kinds and subjects are listed in datastore.h), `why` says why ("full":
     // the disk is full; "unwritable": the library's file or folder cannot
-    // be written; "failed": anything else).
-    // A change that failed because the disk failed to read the library
-    // has "disk" as its `why`.
-    void changeNotKept(QString what, QString why);
+    // be written; "failed": anything else), `subject` the ids it was asked
+    // with (empty for a change made outside keepChange). A change that
+    // failed because the disk failed to read the library has "disk" as
+    // its `why`.
+    void changeNotKept(QString what, QString why, QVariantMap subject);
+    // A change made through keepChange was committed.
+    void changeKept(QString what, QVariantMap subject);
     // The disk failed to read the library while it was open.
     void libraryReadFailed();
     // A library that its key no longer opens was kept as `keptFile` (its

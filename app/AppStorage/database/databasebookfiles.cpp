@@ -490,7 +490,9 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
         transaction.rollback();
         qCWarning(lcDataBase).noquote() << "Could not add a book from this computer:" << error;
         dropCopy();
-        emit bookFileNotAdded(fileName, QStringLiteral("failed"));
+        // Inside a change its refusal, with why, tells it (keepChange).
+        if (!m_change.active)
+            emit bookFileNotAdded(fileName, QStringLiteral("failed"));
     };
     if (!transaction.isOpen()) {
         fail(transaction.lastError());

@@ -167,9 +167,10 @@ void DataBase::storeUserMetadata(int userId, const QString &token, const QJsonOb
                          .arg(UserMetadata, UserId, Token));
         kept.bindValue(QStringLiteral(":userId"), userId);
         kept.bindValue(QStringLiteral(":token"), token);
-        if (kept.exec() && kept.next())
+        if (kept.exec() && kept.next()) {
             qCWarning(lcDataBase).noquote() << "The account's details kept here were not brought up to date";
-        else
+            failuresHandled();
+        } else
             notKept(QStringLiteral("account"), failure);
     }
 }
@@ -223,8 +224,6 @@ void DataBase::storeReaderSettings(const Utils::ReaderType &readerType, int user
         const QSqlError failure = query.lastError();
         query.finish();
         notKept(QStringLiteral("reader settings"), failure);
-        // What the reader shows goes back to what is kept.
-        requestReaderSettings(userId);
     }
 }
 

@@ -1,7 +1,9 @@
 // The database thread: started and stopped, its queue of jobs run one
 // batch after another on the one DataBase it owns, the library opened at
 // its start (tried again while it is locked or unreadable, migrated or set
-// aside only for a wrong key) and each job handed to its DataBase call.
+// aside only for a wrong key) and each job handed to its DataBase call; a
+// job that changes the library runs through DataBase::keepChange, the one
+// path of changes.
 // The calls that make the jobs, and the signals relayed from DataBase, are
 // in databasethreadcalls.cpp.
 // Takes: the library's folder (setDbPath). Gives: startThread(),
@@ -224,7 +226,8 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         db->init();
         return;
     case 1:
-        db->saveGlobalSettings(as<DBJobSetGlobalSettings>(job).settings);
+        db->keepChange(QStringLiteral("settings"), {},
+                       [&] { db->saveGlobalSettings(as<DBJobSetGlobalSettings>(job).settings); });
         return;
     case 2: {
         const auto &j = as<DBJobStoreCover>(job);
@@ -236,7 +239,8 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         return;
     case 6: {
         const auto &j = as<DBJobStoreUserMetadata>(job);
-        db->storeUserMetadata(j.id, j.token, j.metadata);
+        db->keepChange(QStringLiteral("account"), changeSubject({{"userId", j.id}}),
+                       [&] { db->storeUserMetadata(j.id, j.token, j.metadata); });
         return;
     }
     case 7:
@@ -244,17 +248,24 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         return;
     case 4: {
         const auto &j = as<DBJobStoreLocalBooksPath>(job);
-        db->storeLocalBookPath(j.remoteBookId, j.userId, j.localPath, j.metadata);
+        db->keepChange(QStringLiteral("download"),
+                       changeSubject({{"remoteBookId", j.remoteBookId}, {"userId", j.userId}}),
+                       [&] { db->storeLocalBookPath(j.remoteBookId, j.userId, j.localPath, j.metadata); });
         return;
     }
     case 5: {
         const auto &j = as<DBJobRemoveLocalBooksPath>(job);
-        db->removeLocalBookPath(j.localBookId, j.metadata, j.deleted);
+        db->keepChange(QStringLiteral("book removal"),
+                       changeSubject({{"localBookId", j.localBookId}, {"deleted", j.deleted}}),
+                       [&] { db->removeLocalBookPath(j.localBookId, j.metadata, j.deleted); });
         return;
     }
     case 8: {
         const auto &j = as<DBJobStoreBooksFromSearch>(job);
-        db->storeBooksFromSearch(j.books, j.userId, j.requestId);
+        db->keepChange(QStringLiteral("sync"),
+                       changeSubject({{"operation", "storeBooksFromSearch"}, {"userId", j.userId},
+                                      {"requestId", j.requestId}}),
+                       [&] { db->storeBooksFromSearch(j.books, j.userId, j.requestId); });
         return;
     }
     case 9: {
@@ -275,7 +286,9 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
     }
     case 13: {
         const auto &j = as<DBJobRemoveBooksNotFound>(job);
-        db->removeBooksNotFound(j.userId, j.remoteIds, j.foundRemoteIds);
+        db->keepChange(QStringLiteral("sync"),
+                       changeSubject({{"operation", "removeBooksNotFound"}, {"userId", j.userId}}),
+                       [&] { db->removeBooksNotFound(j.userId, j.remoteIds, j.foundRemoteIds); });
         return;
     }
     case 14:
@@ -283,38 +296,59 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         return;
     case 15: {
         const auto &j = as<DBJobStoreReadingPosition>(job);
-        db->storeReadingPosition(j.localBookId, j.syncStatus, j.readingPosition);
+        db->keepChange(QStringLiteral("reading position"),
+                       changeSubject({{"localBookId", j.localBookId}, {"syncStatus", j.syncStatus}}),
+                       [&] { db->storeReadingPosition(j.localBookId, j.syncStatus, j.readingPosition); });
         return;
     }
     case 16: {
         const auto &j = as<DBJobStoreHighlightColors>(job);
-        db->storeHighlightColors(j.userId, j.colors);
+        db->keepChange(QStringLiteral("highlight colours"), changeSubject({{"userId", j.userId}}),
+                       [&] { db->storeHighlightColors(j.userId, j.colors); });
         return;
     }
     case 17: {
         const auto &j = as<DBJobAddNewHighlight>(job);
-        db->addNewHighlight(j.localBookId, j.syncStatus, j.highlight);
+        db->keepChange(QStringLiteral("highlight"),
+                       changeSubject({{"localBookId", j.localBookId}, {"syncStatus", j.syncStatus},
+                                      {"highlight", j.highlight.toVariantMap()}}),
+                       [&] { db->addNewHighlight(j.localBookId, j.syncStatus, j.highlight); });
         return;
     }
     case 18: {
         const auto &j = as<DBJobUpdateHighlightEntry>(job);
-        db->updateHighlightEntry(j.localBookId, j.localHighlightId, j.syncStatus, j.highlightDelta);
+        db->keepChange(QStringLiteral("highlight change"),
+                       changeSubject({{"localBookId", j.localBookId}, {"localHighlightId", j.localHighlightId}}),
+                       [&] {
+                           db->updateHighlightEntry(j.localBookId, j.localHighlightId, j.syncStatus,
+                                                    j.highlightDelta);
+                       });
         return;
     }
     case 19: {
         const auto &j = as<DBJobMarkHighlightLocallyRemoved>(job);
-        db->markHighlightAsDeleted(j.localBookId, j.localHighlightId, j.syncStatus);
+        db->keepChange(QStringLiteral("highlight removal"),
+                       changeSubject({{"localBookId", j.localBookId}, {"localHighlightId", j.localHighlightId}}),
+                       [&] { db->markHighlightAsDeleted(j.localBookId, j.localHighlightId, j.syncStatus); });
         return;
     }
-    case 20:
-        db->removeHighlightEntry(as<DBJobRemoveHighlightEntry>(job).localHighlightId);
+    case 20: {
+        const int localHighlightId = as<DBJobRemoveHighlightEntry>(job).localHighlightId;
+        db->keepChange(QStringLiteral("highlight removal"), changeSubject({{"localHighlightId", localHighlightId}}),
+                       [&] { db->removeHighlightEntry(localHighlightId); });
         return;
+    }
     case 23:
         db->requestReaderSettings(as<DBJobRequestReaderSettings>(job).userId);
         return;
     case 24: {
         const auto &j = as<DBJobStoreReaderSettings>(job);
-        db->storeReaderSettings(j.readerType, j.userId, j.settings);
+        // A refusal is told before what the reader shows goes back to what
+        // is kept: the store takes the settings read again for the kept ones.
+        if (!db->keepChange(QStringLiteral("reader settings"),
+                            changeSubject({{"userId", j.userId}, {"readerType", int(j.readerType)}}),
+                            [&] { db->storeReaderSettings(j.readerType, j.userId, j.settings); }))
+            db->requestReaderSettings(j.userId);
         return;
     }
     case 25:

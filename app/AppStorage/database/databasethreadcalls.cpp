@@ -124,6 +124,7 @@ void DataBaseThread::relaySignals(DataBase *db)
     connect(db, &DataBase::error, this, &DataBaseThread::error);
     connect(db, &DataBase::changeNotKept, this, &DataBaseThread::changeNotKept);
     connect(db, &DataBase::readFailed, this, &DataBaseThread::libraryReadFailed);
+    connect(db, &DataBase::changeKept, this, &DataBaseThread::changeKept);
     connect(db, &DataBase::settingsReady, this, &DataBaseThread::settingsReady);
     connect(db, &DataBase::coverReady, this, &DataBaseThread::coverReady);
     connect(db, &DataBase::userMetadataError, this, &DataBaseThread::userMetadataError);

@@ -6,9 +6,24 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <utility>
+
 Q_DECLARE_LOGGING_CATEGORY(lcDataBase)
 
 namespace {
+
+// The failure that tells most of why a change was refused: a statement's
+// own plain error (a rollback of nothing, say) tells less than the disk's.
+QSqlError tellingFailure(const QList<QSqlError> &failures)
+{
+    for (const QSqlError &failure : failures) {
+        bool known = false;
+        const int code = failure.nativeErrorCode().toInt(&known) & 0xff;
+        if (known && code != 1) // SQLITE_ERROR
+            return failure;
+    }
+    return failures.value(0);
+}
 
 bool run(QSqlDatabase &db, const char *sql)
 {
@@ -77,4 +92,72 @@ void DataBase::announce(std::function<void()> signal)
         m_batchSignals.append(std::move(signal));
     else
         signal();
+}
+
+// Every change the library is asked for comes here, so that a refused write
+// of any kind is said, and said once, and only a committed one is told as
+// kept. The statements are watched in the driver rather than at each call
+// site: a site that forgot to look at one failure would otherwise lose the
+// change without a word.
+QVariantMap changeSubject(std::initializer_list<std::pair<const char *, QVariant>> ids)
+{
+    QVariantMap subject;
+    for (const auto &[key, value] : ids)
+        subject.insert(QLatin1String(key), value);
+    return subject;
+}
+
+bool DataBase::keepChange(const QString &what, const QVariantMap &subject, const std::function<void()> &work)
+{
+    if (m_change.active) {
+        work();
+        return !m_change.refused;
+    }
+    m_change = ChangeUnderWay{true, false, {}, {}};
+    SqlCipher::watchFailures(m_db);
+    // Run even before the library is open: the work's own guard answers
+    // and tidies up what it was handed (an import's copy).
+    work();
+    QList<QSqlError> failures = SqlCipher::watchedFailures(m_db);
+    if (m_db.isOpen() && SqlCipher::inTransaction(m_db)) {
+        // A commit refused leaves SQLite's transaction open: what ran in it
+        // is not on the disk, and the next change would nest in it.
+        qCWarning(lcDataBase).noquote() << "A change left its transaction open; it is taken back";
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK;"));
+        failures.append(QSqlError(QString(), QStringLiteral("the change's transaction was left open"),
+                                  QSqlError::TransactionError, QStringLiteral("1")));
+    }
+    if (!m_change.refused) {
+        if (!m_initialised)
+            notKept(what, QSqlError(QString(), QStringLiteral("the library is not open"),
+                                    QSqlError::ConnectionError));
+        else if (!failures.isEmpty())
+            notKept(what, tellingFailure(failures));
+    }
+    const ChangeUnderWay ended = std::exchange(m_change, ChangeUnderWay{});
+    if (ended.refused) {
+        emit changeNotKept(ended.what, ended.why, subject);
+        return false;
+    }
+    emit changeKept(what, subject);
+    return true;
+}
+
+void DataBase::refused(const QString &what, const QString &why)
+{
+    if (!m_change.active) {
+        emit changeNotKept(what, why, QVariantMap());
+        return;
+    }
+    if (m_change.refused)
+        return;
+    m_change.refused = true;
+    m_change.what = what;
+    m_change.why = why;
+}
+
+void DataBase::failuresHandled()
+{
+    if (m_change.active)
+        SqlCipher::watchFailures(m_db);
 }

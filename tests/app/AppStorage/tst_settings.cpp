@@ -140,6 +140,43 @@ private slots:
         QCOMPARE(r.take(), (QStringList{"smartQueryLibraryChanged", "guestChanged"}));
     }
 
+    // A setting the library refused: the kept settings put back, the
+    // property reads what is kept again and says so once, and nothing is
+    // written back.
+    void takenBackSettingsAnnounced_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("refused");
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("appearance") << QByteArray("appearance") << QVariant("dark") << "appearanceChanged";
+        QTest::newRow("language") << QByteArray("language") << QVariant("de") << "languageChanged";
+        QTest::newRow("speech speed") << QByteArray("ttsSpeed") << QVariant(1.5) << "ttsSpeedChanged";
+        QTest::newRow("update channel") << QByteArray("updateChannel") << QVariant("beta") << "updateChannelChanged";
+        QTest::newRow("reader panels") << QByteArray("readerPanels")
+                                       << QVariant(QVariantMap{{"contents", QVariantMap{{"width", 333}}}})
+                                       << "readerPanelsChanged";
+    }
+
+    void takenBackSettingsAnnounced()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, refused);
+        QFETCH(QString, signal);
+        Settings s;
+        const Hash kept{{"update_channel", "stable"}, {"appearance", "light"}, {"ui_language", "en"}};
+        s.setGlobalSettings(kept);
+        const QVariant before = s.property(property.constData());
+        QVERIFY(s.setProperty(property.constData(), refused));
+        QVERIFY(s.property(property.constData()) != before);
+        Recorder r(&s);
+        s.takeBackGlobalSettings(kept);
+        QCOMPARE(s.property(property.constData()), before);
+        const QStringList told = r.take();
+        QCOMPARE(told.count(signal), 1);
+        QVERIFY2(!told.contains("globalSettingsUpdated"), qPrintable(told.join(',')));
+        QCOMPARE(s.globalSettingsHash(), kept);
+    }
+
     void setUserIdSignals()
     {
         Settings s;

@@ -183,6 +183,52 @@ private slots:
         QCOMPARE(q.lastError().type(), QSqlError::StatementError);
     }
 
+    // Every way a statement or a transaction can fail reaches the watch,
+    // whatever code ran it; what succeeds and what ran before the watch or
+    // after it ended does not.
+    void failuresAreWatched_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"prepare", "step", "bind", "commit", "rollback", "begin"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+
+    void failuresAreWatched()
+    {
+        QFETCH(QString, way);
+        QSqlDatabase db = openDb("watched", ":memory:");
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE u (v INTEGER UNIQUE);"));
+        QVERIFY(q.exec("INSERT INTO u VALUES (1);"));
+        QVERIFY(!q.exec("SELEC 1;")); // before the watch
+        SqlCipher::watchFailures(db);
+        QVERIFY(q.exec("SELECT v FROM u;"));
+        if (way == "prepare") {
+            QVERIFY(!q.exec("SELECT * FROM missing;"));
+        } else if (way == "step") {
+            QVERIFY(!q.exec("INSERT INTO u VALUES (1);"));
+        } else if (way == "bind") {
+            QVERIFY(q.prepare("SELECT ?, ?;"));
+            q.addBindValue(1);
+            QVERIFY(!q.exec());
+        } else if (way == "commit") {
+            QVERIFY(!db.commit());
+        } else if (way == "rollback") {
+            QVERIFY(!db.rollback());
+        } else {
+            QVERIFY(db.transaction());
+            QVERIFY(!db.transaction());
+            QVERIFY(db.rollback());
+        }
+        const QList<QSqlError> failures = SqlCipher::watchedFailures(db);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().isValid());
+        QVERIFY(!failures.first().nativeErrorCode().isEmpty() || way == "bind");
+        // The watch has ended.
+        QVERIFY(!q.exec("SELEC 1;"));
+        QVERIFY(SqlCipher::watchedFailures(db).isEmpty());
+    }
+
     void parameterCountMismatch()
     {
         QSqlDatabase db = openDb("mismatch", ":memory:");

@@ -1,4 +1,5 @@
 import QtQuick
+import PaperloomDesktop
 
 // Highlights and the search mark in the chapters: a chapter's highlights
 // set once the model has them (with the search mark and the voice's
@@ -145,6 +146,22 @@ QtObject {
         const terms = marked && marked.chapterIndex === chapterIndex
                 ? [{ startOffset: marked.startOffset, endOffset: marked.endOffset }] : []
         controller.postJsJob(frameName, helpers.call("Paperloom.Search.setTerms", [terms]))
+    }
+
+    // A new highlight the library refused is taken off the page: the one
+    // drawn while it was made waits under the made-up id for the kept one
+    // to take its place, and none will. (The window says why.)
+    function dropRefusedHighlight() {
+        const script = helpers.call("Paperloom.Highlights.removeHighlight", [controller.tempHighlightId])
+        for (const entry of controller.loadedChaptersMetaInfo)
+            controller.postJsJob(controller.frameNameFromIndex(entry.index), script)
+    }
+    readonly property Connections refusedHighlights: Connections {
+        target: DataStore
+        function onChangeNotKept(what) {
+            if (what === "highlight")
+                highlights.dropRefusedHighlight()
+        }
     }
 
     // A highlight the model keeps (added, or its entry changed) is drawn in

@@ -286,25 +286,49 @@ ReaderBar {
             Layout.alignment: Qt.AlignTop
             Layout.leftMargin: -Theme.spacing.xxs
             Layout.rightMargin: -Theme.spacing.xxs
-            onBookmarkToggled: added => bookmarkSaid.say(added ? qsTr("Bookmark added") : qsTr("Bookmark removed"))
+            onBookmarkToggled: added => bookmarkSaid.sayOnceKept(added ? qsTr("Bookmark added") : qsTr("Bookmark removed"))
         }
     }
 
-    // A bookmark made or taken away is said as it is done: the ribbon's new
-    // name is heard only on the ribbon, and Ctrl+D leaves the keys on the
-    // book. An alert drawn nowhere, told as it comes into view; on the bar
-    // itself, which stays while its content folds away.
+    // A bookmark made or taken away is said once the library has kept it:
+    // the ribbon's new name is heard only on the ribbon, and Ctrl+D leaves
+    // the keys on the book. A change the library refused is not said as
+    // done: the window says the refusal, and that is all that is heard. An
+    // alert drawn nowhere, told as it comes into view; on the bar itself,
+    // which stays while its content folds away.
     Item {
         id: bookmarkSaid
         objectName: "bookmarkSaid"
 
         property string words: ""
+        // What to say once the library has kept the bookmarks' change.
+        property string _onceKept: ""
+
+        function sayOnceKept(text) {
+            _onceKept = text
+        }
 
         function say(text) {
             visible = false
             words = text
             visible = true
             forget.restart()
+        }
+
+        Connections {
+            target: DataStore
+            ignoreUnknownSignals: true
+            function onChangeKept(what) {
+                if (what !== "bookmark" || bookmarkSaid._onceKept === "")
+                    return
+                const text = bookmarkSaid._onceKept
+                bookmarkSaid._onceKept = ""
+                bookmarkSaid.say(text)
+            }
+            function onChangeNotKept(what) {
+                if (what === "bookmark")
+                    bookmarkSaid._onceKept = ""
+            }
         }
 
         parent: footer

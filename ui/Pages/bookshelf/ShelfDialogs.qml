@@ -160,7 +160,12 @@ Item {
                     dialogs.libraryFacets.requestTags(name, page, Shelf.namesPerPage)
             }
             onSeriesRequested: (title, page) => dialogs.addSeries(title, page)
-            onConfirmed: changes => dialogs.bookEdited(edit.book, changes)
+            // The edit goes to the library first: the dialog stays until
+            // it is kept there.
+            onConfirmed: changes => {
+                KeptChanges.wait(edit.waiter, ["book edit"], { localBookId: edit.book.local_id })
+                dialogs.bookEdited(edit.book, changes)
+            }
         }
     }
 
@@ -252,9 +257,15 @@ Item {
         objectName: "newShelfDialogLoader"
         active: false
         sourceComponent: NewShelfDialog {
+            id: newShelf
             objectName: "newShelfDialog"
 
-            onCreated: name => dialogs.shelfCreated(name)
+            // The shelf goes to the library first: the dialog stays until
+            // it is kept there.
+            onCreated: name => {
+                KeptChanges.wait(newShelf.waiter, ["shelf"], { userId: DataStore.settings.userId })
+                dialogs.shelfCreated(name)
+            }
             onSmartShelfChosen: dialogs._made(smartQueryDialog).openCreate()
         }
     }

@@ -1110,7 +1110,8 @@ void tst_BookImport::aFullLibraryKeepsEveryBookItShows()
             // "<title> <format> <file name>"; the names are "Full <n>.epub".
             shown.insert(line.section(QLatin1Char(' '), -2));
         for (const QString &line : std::as_const(refused)) {
-            QVERIFY2(line.endsWith(" failed"), qPrintable(line));
+            // Refused for want of room, and said so.
+            QVERIFY2(line.endsWith(" full"), qPrintable(line));
             told.insert(line.section(QLatin1Char(' '), 0, -2));
         }
         // Some of each, or the drop did not reach the edge of the room.

@@ -420,7 +420,9 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
             QCOMPARE(kept.named, QStringList{name});
             QVERIFY(QDir().rmdir(inTheWay));
         } else {
-            QCOMPARE(told, QStringList{name + " failed"});
+            // The library refusing the row says why; the import's own steps
+            // fail as before.
+            QCOMPARE(told, QStringList{name + (step == "row" ? " full" : " failed")});
             QVERIFY(keptBooks(store, userId).copies.isEmpty());
             if (!inTheWay.isEmpty())
                 QVERIFY(QFile::remove(inTheWay));

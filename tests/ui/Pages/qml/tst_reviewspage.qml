@@ -443,6 +443,62 @@ TestCase {
         dialog.active = false
     }
 
+    // A review the library refuses (here a trigger that fails the write)
+    // keeps its dialog open, with the refusal said there and the review
+    // still in it; the list shows what the library holds. Sent again once
+    // the library takes it, the dialog closes only then.
+    function test_refusedReviewKeepsItsDialog() {
+        addBook(3, 0, true)
+        keepReview(3, -1, 1, { text: "Draft", rating: 2.5 })
+        const refuse = on => {
+            for (const event of ["INSERT", "UPDATE"]) {
+                TestStore.sql(on ? "CREATE TRIGGER refuse_review_" + event + " BEFORE " + event
+                                   + " ON reviews BEGIN SELECT RAISE(FAIL, 'refused'); END;"
+                                 : "DROP TRIGGER refuse_review_" + event + ";")
+            }
+        }
+        refuse(true)
+        let refusing = true
+        try {
+            const page = makePage({ online: false, active: true })
+            loaded(page)
+            tryCompare(card(page, 0), "text", "Draft")
+            const notKept = spy(DataStore, "changeNotKept")
+            const kept = spy(DataStore, "changeKept")
+            page.reviewBook(3, 0, true, "Title 3")
+            const dialog = dialogOf(page)
+            tryVerify(() => dialog.active && dialog.item && dialog.item.opened, 3000)
+            const field = findChild(dialog.item.contentItem, "reviewTextField")
+            field.text = "Refused words"
+            const submit = findChild(dialog.item.contentItem, "reviewSubmitButton")
+            submit.clicked()
+            compare(dialog.item.visible, true, "nothing is shown as done before the library answers")
+            compare(submit.enabled, false)
+            notKept.wait(3000)
+            compare(notKept.signalArguments[0][0], "review")
+            const notice = findChild(dialog.item.contentItem, "reviewNotKept")
+            compare(notice.visible, true)
+            compare(notice.text, notKept.signalArguments[0][1])
+            verify(notice.text.startsWith("The review couldn't be kept"), notice.text)
+            compare(dialog.item.visible, true, "the dialog that made the review stays open")
+            compare(field.text, "Refused words")
+            compare(submit.enabled, true)
+            compare(reviewRow(3)[2], "Draft")
+            loaded(page)
+            tryCompare(card(page, 0), "text", "Draft")
+
+            refuse(false)
+            refusing = false
+            submit.clicked()
+            kept.wait(3000)
+            tryVerify(() => !dialog.active, 3000)
+            compare(reviewRow(3)[2], "Refused words")
+        } finally {
+            if (refusing)
+                refuse(false)
+        }
+    }
+
     function test_reviewBookNotHereOfflineDoesNothing() {
         const page = makePage({ online: false })
         page.reviewBook(-1, 555, false, "Far")
