@@ -159,18 +159,22 @@ QByteArray sha256(const QString &path)
 }
 
 // The file names the program tells the user it could not add, read from
-// its notices as a screen reader reads them, gathered into `told`.
-void gatherTold(const Session &session, QStringList &told)
+// its notices as a screen reader reads them, gathered into `told`; those
+// told without the disk's reason into `withoutReason`.
+void gatherTold(const Session &session, QStringList &told, QStringList *withoutReason = nullptr)
 {
-    static const QRegularExpression notice(QStringLiteral("“([^”]+)” couldn't be added"));
+    static const QRegularExpression notice(QStringLiteral("“([^”]+)” couldn't be added(: the disk is full\\.)?"));
     for (const ShownItem &item : shownItems(session)) {
         if (item.role != QLatin1String("alert message"))
             continue;
         auto it = notice.globalMatch(item.name);
         while (it.hasNext()) {
-            const QString name = it.next().captured(1);
+            const QRegularExpressionMatch match = it.next();
+            const QString name = match.captured(1);
             if (!told.contains(name))
                 told << name;
+            if (withoutReason && match.captured(2).isEmpty() && !withoutReason->contains(name))
+                *withoutReason << name;
         }
     }
 }
@@ -426,12 +430,13 @@ class JourneyFullDiskTest : public QObject
     QString m_mountError;
 
     // Waits until every book is either on the shelf or told.
-    void waitForEveryAnswer(Session &session, QStringList &shown, QStringList &told, int timeoutMs = 120000)
+    void waitForEveryAnswer(Session &session, QStringList &shown, QStringList &told, int timeoutMs = 120000,
+                            QStringList *withoutReason = nullptr)
     {
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {
             session.seen += session.app.readAll();
-            gatherTold(session, told);
+            gatherTold(session, told, withoutReason);
             shown = shownBooks(session);
             if (shown.size() + told.size() >= BookCount || deadline.hasExpired()
                 || session.app.state() != QProcess::Running)
@@ -573,7 +578,11 @@ private slots:
             signalProgram(app, SIGKILL);
             app.waitForFinished(10000);
         } else {
-            waitForEveryAnswer(session, shown, told);
+            QStringList withoutReason;
+            waitForEveryAnswer(session, shown, told, 120000, &withoutReason);
+            // A book refused for want of room says so, whichever of its
+            // copy, its cover or its row found the disk full.
+            QVERIFY2(withoutReason.isEmpty(), qPrintable(withoutReason.join(", ") + " told without the disk's reason"));
             grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-answered.png"));
             if (shown.size() + told.size() != BookCount)
                 qWarning().noquote() << "shown:" << shownTexts(session).join(QStringLiteral(" | "));

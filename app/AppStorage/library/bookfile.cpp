@@ -43,6 +43,21 @@ const QLatin1StringView dublinCore("http://purl.org/dc/elements/1.1/");
 
 std::atomic<int> pdfTimeout{20000};
 
+// Writes all of data, as many times as the file takes part of it: a disk
+// that fills takes what fits and refuses the rest, which leaves the file's
+// error saying so (ResourceError for a full disk).
+bool writeWhole(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 // The digest by which a file added twice is known: SHA-256 over the file's
 // size in decimal, a NUL and then its bytes. Through libcrypto, which uses
 // the processor's SHA instructions: Qt's own SHA-256 is several times slower
@@ -74,7 +89,7 @@ public:
                 return -1;
             if (got == 0)
                 return total;
-            if ((copy && copy->write(chunk.constData(), got) != got) || !add(chunk.constData(), got))
+            if ((copy && !writeWhole(*copy, chunk.constData(), got)) || !add(chunk.constData(), got))
                 return -1;
             total += got;
         }
@@ -597,7 +612,7 @@ QString digest(const QString &path)
     return hash.finish();
 }
 
-QString copyWithDigest(const QString &from, const QString &to)
+QString copyWithDigest(const QString &from, const QString &to, QFileDevice::FileError *writeError)
 {
     if (!isRegularFile(from))
         return QString();
@@ -613,7 +628,10 @@ QString copyWithDigest(const QString &from, const QString &to)
         return QString();
     // Removed by its name once closed: QFile::remove() keeps a file whose
     // closing fails, as it can on a full disk.
-    const auto fail = [&copy, &to] {
+    // The error is the file's until it is closed, which clears it.
+    const auto fail = [&copy, &to, writeError](QFileDevice::FileError error = QFileDevice::NoError) {
+        if (writeError)
+            *writeError = error != QFileDevice::NoError ? error : copy.error();
         copy.close();
         QFile::remove(to);
         return QString();
@@ -627,7 +645,7 @@ QString copyWithDigest(const QString &from, const QString &to)
         return fail();
     copy.close();
     if (copy.error() != QFileDevice::NoError)
-        return fail();
+        return fail(copy.error());
     // A source that grew or shrank while it was read: the size the digest
     // started with is not the copy's, so the copy is read again.
     if (copied != size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QFileDevice>
 #include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -110,8 +111,9 @@ QString digest(const QString &path);
 // Copies the file at from into a new file at to, never over an existing one,
 // reading the source once: answers the copy's digest (what digest(to) would
 // answer), or an empty string when the copy failed, and then nothing is left
-// at to. The copy is not flushed to the disk.
-QString copyWithDigest(const QString &from, const QString &to);
+// at to. The copy is not flushed to the disk. A failed write of the copy
+// leaves its error in `writeError` (ResourceError: the disk is full).
+QString copyWithDigest(const QString &from, const QString &to, QFileDevice::FileError *writeError = nullptr);
 std::pair<QString, QString> formatNames(Format format); // (display name, MIME type)
 QString formatKey(Format format);
 

@@ -14,12 +14,14 @@
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QStorageInfo>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtCore/QWaitCondition>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -251,6 +253,23 @@ private:
     bool m_passed = false;
 };
 
+// Why a file of `needed` bytes could not be written in `folder`, as the
+// refusals of the library say it: "full" when the disk has not that room
+// left (a file takes whole blocks, so a disk with less than a block free
+// refuses even a small one), "unwritable" when the folder cannot be
+// written, else "failed".
+QString refusalOfFolder(const QString &folder, qint64 needed)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("unwritable");
+    const QStorageInfo storage(info.exists() ? folder : info.absolutePath());
+    if (storage.isValid() && storage.isReady()
+        && storage.bytesAvailable() < std::max<qint64>(needed, 0) + std::max(storage.blockSize(), 4096))
+        return QStringLiteral("full");
+    return QStringLiteral("failed");
+}
+
 // The file told by its content and copied; a PDF's details asked for.
 StartedImport beginImport(int userId, const QUrl &url, std::shared_ptr<NamingTurns> turns, qsizetype index)
 {
@@ -294,17 +313,22 @@ StartedImport beginImport(int userId, const QUrl &url, std::shared_ptr<NamingTur
     if (!marked) {
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
-        result.reason = QStringLiteral("failed");
+        result.reason = refusalOfFolder(addedBooksDir(userId).absolutePath(), 0);
         return started;
     }
 
     // One pass over the file copies it and gives its digest.
-    started.digest = BookFile::copyWithDigest(localPath, result.path);
+    QFileDevice::FileError writeError = QFileDevice::NoError;
+    started.digest = BookFile::copyWithDigest(localPath, result.path, &writeError);
     if (started.digest.isEmpty()) {
         UnfinishedImports::unmark(result.path);
         qCWarning(lcBookImport).noquote() << "Could not copy a book added from this computer:" << localPath << "to"
                                           << result.path;
-        result.reason = QStringLiteral("failed");
+        // The disk's own word first: other copies of the run under way fill
+        // and free it meanwhile.
+        result.reason = writeError == QFileDevice::ResourceError
+            ? QStringLiteral("full")
+            : refusalOfFolder(addedBooksDir(userId).absolutePath(), QFileInfo(localPath).size());
         return started;
     }
     // The copy is on the disk before its record leaves for the database, as

@@ -27,7 +27,9 @@ struct ImportedBook
     // PDF layer cannot open, an EPUB cut short), "too complex" (a PDF
     // whose structure cannot be checked within the PDF layer's bounds),
     // "locked" (a PDF that needs a password), "no pages" (a comic archive
-    // with no page in it) or "failed".
+    // with no page in it), "full" (the disk had no room for the copy, or
+    // the library none for its row), "unwritable" (the books folder or the
+    // library's cannot be written) or "failed".
     QString reason;
 };
 
