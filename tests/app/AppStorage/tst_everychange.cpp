@@ -68,6 +68,7 @@ const QHash<QString, const char *> &unchanging()
         {"requestReaderSettings", "reads"},
         {"storeHighlightsFromSearch", "answers the service's page with what is kept here of it; writes nothing"},
         {"keepHighlightImage", "writes a picture file and answers its path, or none when refused"},
+        {"readFailureTold", "marks the notice of a failing disk as said"},
         {"calculateVoiceParameters", "computes"},
         {"canReadAloud", "computes"},
     };
@@ -244,8 +245,17 @@ const QList<Row> &rows()
          [](DataStore *s, const QString &) {
              s->adoptGuestSession(1);
          }},
+        // From a session with an account: where the row before was refused,
+        // the screen went back to the guest's session the library keeps, and
+        // starting it again would change nothing. Put on the screen as if
+        // kept, so that nothing is written before the change itself.
         {"startGuestSession", {"settings"}, {},
-         [](DataStore *s, const QString &) { s->startGuestSession(); }},
+         [](DataStore *s, const QString &) {
+             QHash<QString, QVariant> kept = s->settings()->globalSettingsHash();
+             kept.insert(QStringLiteral("guest_session"), false);
+             s->settings()->takeBackGlobalSettings(kept);
+             s->startGuestSession();
+         }},
     };
     return table;
 }
