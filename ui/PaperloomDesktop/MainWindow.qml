@@ -158,6 +158,9 @@ ApplicationWindow {
         function onNotKeptElsewhere(what, notice) {
             root._tellNotKept(what, notice)
         }
+    }
+    Connections {
+        target: DataStore
         function onReadFailureNoticeChanged() {
             root._tellReadFailure()
         }
