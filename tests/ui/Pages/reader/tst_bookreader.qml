@@ -596,6 +596,52 @@ TestCase {
         compare(window.visibility, before)
     }
 
+    // In full screen the header and the footer fold to strips, yet Tab
+    // reaches their controls ("Exit fullscreen" among them), each drawn
+    // with its ring as it has the keys, and no Tab stop is one not drawn.
+    function test_fullScreenTabRound() {
+        const opened = open()
+        opened.view.ready = true
+        opened.reader.setFullScreen(true)
+        tryCompare(opened.reader, "fullScreen", true, 2000)
+        mouseMove(testCase, testCase.width / 2, testCase.height / 2)
+        const header = child(opened.reader, "readerHeader")
+        tryVerify(() => !header.open, 2000)
+        const exit = child(opened.reader, "fullScreenButton")
+        const drawn = item => {
+            if (!item.visible || item.width <= 0 || item.height <= 0)
+                return false
+            for (let at = item; at; at = at.parent) {
+                if (at.opacity <= 0)
+                    return false
+            }
+            const corner = item.mapToItem(testCase, 0, 0)
+            return corner.x >= 0 && corner.y >= 0 && corner.x + item.width <= testCase.width
+                && corner.y + item.height <= testCase.height
+        }
+        opened.page.bookView.forceActiveFocus(Qt.TabFocusReason)
+        let reachedExit = false
+        const hidden = []
+        for (let i = 0; i < 30; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(focused)
+            if (!drawn(focused))
+                hidden.push(i + ": " + focused + " " + (focused.Accessible ? focused.Accessible.name : ""))
+            if (focused === exit) {
+                reachedExit = true
+                verify(header.open)
+                verify(exit.visualFocus, "\"Exit fullscreen\" wears its ring")
+            }
+        }
+        verify(reachedExit, "Tab reaches \"Exit fullscreen\"")
+        verify(hidden.length === 0, hidden.join("; "))
+        // Space on it leaves full screen.
+        exit.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(opened.reader, "fullScreen", false, 2000)
+    }
+
     // F11 enters and leaves full screen, once a press. Where the desktop's
     // standard full-screen keys hold F11 as well (Windows, KDE, and this
     // test's platform), the standard key beside "F11" bound it twice: Qt
