@@ -17,6 +17,11 @@ T.Slider {
 
     Accessible.role: Accessible.Slider
     Accessible.name: qsTr("Slider")
+    // Qt Quick's accessibility reads a slider's range from properties of
+    // these names, which the controls' slider calls `from` and `to`:
+    // without them every slider told a screen reader a range of 0 to 0.
+    readonly property real minimumValue: Math.min(control.from, control.to)
+    readonly property real maximumValue: Math.max(control.from, control.to)
 
     handle: Item {
         implicitWidth: Theme.size.sliderThumb

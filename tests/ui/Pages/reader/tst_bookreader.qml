@@ -671,8 +671,8 @@ TestCase {
 
     function test_footerLabels_data() {
         return [
-            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%" },
-            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300" },
+            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%", minimum: 0 },
+            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300", minimum: 1 },
         ]
     }
     function test_footerLabels(data) {
@@ -687,6 +687,12 @@ TestCase {
         compare(child(opened.reader, "progressSlider").value, data.progress)
         // A screen reader names the slider by what it shows.
         compare(child(opened.reader, "progressSlider").Accessible.name, "Reading progress")
+        // And is told its range and where in it the book is, as the bridge
+        // hands out the slider's value.
+        const told = AccessibleProbe.of(child(opened.reader, "progressSlider"))
+        compare(told.minimum, data.minimum)
+        compare(told.maximum, data.pageCount)
+        compare(told.current, data.progress)
     }
 
     function test_pagesLeft_data() {

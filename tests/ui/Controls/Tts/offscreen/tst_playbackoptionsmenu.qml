@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import PaperloomTest
 
 // The playback options menu as the reader page hosts it: the menu inside the
 // opener, its properties bound to the host's state and the host applying
@@ -331,6 +332,12 @@ TestCase {
     function test_valueText(data) {
         const host = openSpeed({ speed: data.value })
         compare(valueText(host), data.text)
+        // A screen reader is told the slider's range and value.
+        const told = AccessibleProbe.of(sliderOf(host))
+        compare(told.name, "Playback speed")
+        compare(told.minimum, 0.5)
+        compare(told.maximum, 3)
+        fuzzyCompare(told.current, data.value, 1e-9)
     }
 
     // Return, Enter or Space on the speed row opens its section in place,
