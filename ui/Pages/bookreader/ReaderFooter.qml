@@ -294,30 +294,9 @@ ReaderBar {
     // name is heard only on the ribbon, and Ctrl+D leaves the keys on the
     // book. An alert drawn nowhere, told as it comes into view; on the bar
     // itself, which stays while its content folds away.
-    Item {
+    Announcement {
         id: bookmarkSaid
         objectName: "bookmarkSaid"
-
-        property string words: ""
-
-        function say(text) {
-            visible = false
-            words = text
-            visible = true
-            forget.restart()
-        }
-
         parent: footer
-        width: 1
-        height: 1
-        visible: false
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: words
-
-        Timer {
-            id: forget
-            interval: 10000
-            onTriggered: bookmarkSaid.visible = false
-        }
     }
 }

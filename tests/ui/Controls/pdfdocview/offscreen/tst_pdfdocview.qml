@@ -1129,6 +1129,30 @@ TestCase {
         tryCompare(view.tableView, "searchResult", null)
     }
 
+    // A search of the document that ends is said once with what it found.
+    function test_searchSaysWhatItFound_data() {
+        return [
+            { tag: "none", query: "zqxwv", said: "No results" },
+            { tag: "some", query: "TraceMonkey", said: "45 results" }
+        ]
+    }
+    function test_searchSaysWhatItFound(data) {
+        const view = openView(paperUrl)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            const alerts = () => AccessibleProbe.showings().filter(e => e.shown && e.role === Accessible.AlertMessage)
+                                                        .map(e => e.name)
+            view.searchFor(data.query)
+            tryVerify(() => view.bookSearch.complete, 20000)
+            tryVerify(() => alerts().length > 0, 3000)
+            wait(100)
+            compare(JSON.stringify(alerts()), JSON.stringify([data.said]))
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+            readerPanels.closeAll()
+        }
+    }
+
     function test_openSearchSelectsQuery() {
         const view = openView(pdfOf(2))
         view.openSearch()
