@@ -176,6 +176,41 @@ private slots:
                  1);
     }
 
+    // The sign-in window is heard from its first field: once the window is
+    // told as active, the keys are told to be on Email, once.
+    void signInHeardFromEmail()
+    {
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        QVERIFY(JourneySteps::seedAccount(fake) > 0);
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        listener.hearEverything();
+        session.start();
+        auto ended = qScopeGuard([&] { JourneySteps::endJourney(app, seen, QStringLiteral("journey-signin-heard")); });
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        const WId window = waitForVisibleWindow();
+        QVERIFY(window);
+        focusWindow(window);
+        const auto activated = [&]() -> qsizetype {
+            const QList<HeardEvent> told = listener.eventsTold();
+            for (qsizetype i = 0; i < told.size(); ++i) {
+                if (told[i].kind == QLatin1String("Window:Activate"))
+                    return i;
+            }
+            return -1;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(activated() >= 0, qPrintable(describeEvents(listener.eventsTold())), 20000);
+        const std::optional<HeardEvent> first =
+            focusHeard(listener, activated() + 1, [](const HeardEvent &event) { return !event.name.isEmpty(); });
+        QVERIFY2(first, qPrintable(describeEvents(listener.eventsTold())));
+        QCOMPARE(first->name, QStringLiteral("Email"));
+        // Told once.
+        QVERIFY(settle(window, 500));
+        QCOMPARE(focusesSince(listener, activated() + 1).size(), 1);
+    }
+
     // The novel's and the paper's settings walked by Tab.
     void settingsWalkedByTheKeys()
     {
