@@ -3,6 +3,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QtTest>
 
@@ -132,6 +133,21 @@ class JourneySettingsHeardTest : public QObject
         QVERIFY(settle(window, 500));
     }
 
+    // The footer's reading progress is told in words, as the slider's
+    // description over the accessibility bus.
+    static void progressSaid(const Session &session, const QRegularExpression &words)
+    {
+        QStringList sliders;
+        for (const ShownItem &item : shownItems(session)) {
+            if (item.role == QLatin1String("slider"))
+                sliders << item.name + QStringLiteral(": ") + item.description;
+            if (item.role == QLatin1String("slider") && item.name == QLatin1String("Reading progress")
+                && words.match(item.description).hasMatch())
+                return;
+        }
+        QFAIL(qPrintable(QStringLiteral("no reading progress said as %1: %2").arg(words.pattern(), sliders.join(u'|'))));
+    }
+
 private slots:
     // A wrong password is said as it comes, as an alert, while the keys
     // stay in the password's field.
@@ -231,6 +247,8 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         readerComes(app, seen, window);
         QVERIFY(settle(window, 1500));
+        progressSaid(session, QRegularExpression(QStringLiteral("^\\d+ %$")));
+        QVERIFY(!QTest::currentTestFailed());
         QStringList novel{QStringLiteral("Font: Default")};
         novel << schemes
               << QStringList{QStringLiteral("Decrease font size"),     QStringLiteral("Increase font size"),
@@ -253,6 +271,8 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         readerComes(app, seen, window);
         QVERIFY(settle(window, 1500));
+        progressSaid(session, QRegularExpression(QStringLiteral("^page 1 of \\d+$")));
+        QVERIFY(!QTest::currentTestFailed());
         QStringList paper = schemes;
         paper << QStringList{QStringLiteral("Decrease font size"), QStringLiteral("Increase font size"),
                              QStringLiteral("Single Column View"), QStringLiteral("Two Columns View"),

@@ -343,6 +343,8 @@ Menu {
                                     objectName: "playbackSpeedSlider"
                                     Layout.fillWidth: true
                                     Accessible.name: qsTr("Playback speed")
+                                    valueText: qsTr("%1×").arg(shownValue)
+                                    readonly property string shownValue: value.toFixed(2).replace(/\.?0+$/, "")
                                     from: 0.5
                                     to: 3.0
                                     stepSize: 0.05
@@ -385,7 +387,7 @@ Menu {
                                             font.bold: true
                                             font.pixelSize: Theme.baseFontSize
                                             color: Theme.primary
-                                            text: qsTr("%1x").arg(playbackSpeedSlider.value.toFixed(2).replace(/\.?0+$/, ""))
+                                            text: qsTr("%1x").arg(playbackSpeedSlider.shownValue)
                                         }
                                     }
                                 }

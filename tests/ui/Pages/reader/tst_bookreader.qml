@@ -671,8 +671,10 @@ TestCase {
 
     function test_footerLabels_data() {
         return [
-            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%", minimum: 0 },
-            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300", minimum: 1 },
+            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%", minimum: 0,
+              said: "41 %", saidAtEnd: "100 %" },
+            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300", minimum: 1,
+              said: "page 12 of 300", saidAtEnd: "page 300 of 300" },
         ]
     }
     function test_footerLabels(data) {
@@ -693,6 +695,11 @@ TestCase {
         compare(told.minimum, data.minimum)
         compare(told.maximum, data.pageCount)
         compare(told.current, data.progress)
+        // The value in words, as the slider's description.
+        compare(told.description, data.said)
+        // Kept as the place changes.
+        opened.view.currentPage = data.pageCount
+        compare(AccessibleProbe.of(child(opened.reader, "progressSlider")).description, data.saidAtEnd)
     }
 
     function test_pagesLeft_data() {

@@ -338,6 +338,10 @@ TestCase {
         compare(told.minimum, 0.5)
         compare(told.maximum, 3)
         fuzzyCompare(told.current, data.value, 1e-9)
+        // And the value in words, as shown, kept as it moves.
+        compare(told.description, data.text.replace("x", "\u00d7"))
+        sliderOf(host).increase()
+        compare(AccessibleProbe.of(sliderOf(host)).description, valueText(host).replace("x", "\u00d7"))
     }
 
     // Return, Enter or Space on the speed row opens its section in place,
