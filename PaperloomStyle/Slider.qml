@@ -17,6 +17,16 @@ T.Slider {
 
     Accessible.role: Accessible.Slider
     Accessible.name: qsTr("Slider")
+    // Qt Quick's accessibility reads a slider's range from properties of
+    // these names, which the controls' slider calls `from` and `to`:
+    // without them every slider told a screen reader a range of 0 to 0.
+    readonly property real minimumValue: Math.min(control.from, control.to)
+    readonly property real maximumValue: Math.max(control.from, control.to)
+    // What the value means, in words ("13 %", "page 9 of 14"), where the
+    // control gives it: this Qt's bridge hands a screen reader no value text,
+    // so it is told as the slider's description, kept current.
+    property string valueText: ""
+    Accessible.description: valueText
 
     handle: Item {
         implicitWidth: Theme.size.sliderThumb

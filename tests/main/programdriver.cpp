@@ -747,6 +747,7 @@ public:
             }
             QList<int> next;
             QList<QPair<int, QDBusPendingCall>> fields;
+            QList<QPair<int, QDBusPendingCall>> descriptions;
             for (int i = 0; i < level.size(); ++i) {
                 Item &item = items[level[i]];
                 Questions &answers = asked[i];
@@ -773,6 +774,11 @@ public:
                     fields.push_back({level[i], ask(item.object, QStringLiteral("org.a11y.atspi.Text"),
                                                     QStringLiteral("GetText"), {0, -1})});
                 }
+                if (role == QLatin1String("slider")) {
+                    descriptions.push_back({level[i], ask(item.object, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"),
+                                                          {accessibleInterface, QStringLiteral("Description")})});
+                }
                 answers.children.waitForFinished();
                 for (const Accessible &child : references(answers.children.reply())) {
                     if (int(items.size()) >= maxItems)
@@ -786,6 +792,10 @@ public:
                 text.waitForFinished();
                 items[index].text = text.reply().arguments().value(0).toString().trimmed();
             }
+            for (auto &[index, description] : descriptions) {
+                description.waitForFinished();
+                items[index].description = propertyText(description.reply());
+            }
             level = next;
         }
         // In the tree's order: each item before what it holds.
@@ -793,7 +803,7 @@ public:
             const Item &item = items[index];
             if (!item.shown)
                 return;
-            shown.push_back({item.name, item.text, item.field, item.focused, item.role, item.states});
+            shown.push_back({item.name, item.text, item.field, item.focused, item.role, item.states, item.description});
             if (objects)
                 objects->push_back(item.object);
             for (int child : item.children)
@@ -905,6 +915,7 @@ private:
         QString name;
         QString text;
         QString role;
+        QString description;
         QList<int> children;
         bool shown = false;
         bool field = false;

@@ -120,6 +120,9 @@ struct ShownItem
     // The AT-SPI states it reports, a bit each (both words of GetState):
     // ShownItem::checked and the others below name the ones tests ask of.
     quint64 states = 0;
+    // A slider's description: its value in words, as this Qt's bridge
+    // hands no value text out.
+    QString description;
     static constexpr quint64 checked = 1ull << 4;
     static constexpr quint64 expandable = 1ull << 9;
     static constexpr quint64 expanded = 1ull << 10;

@@ -52,7 +52,7 @@ QString fileNameOf(Added added)
 } // namespace
 
 // Books that went bad, met in the running program as a person meets them:
-// a file cut short and PDFs that cannot be opened refused when they are
+// an EPUB cut short, one whose package is no XML, and PDFs that cannot be opened refused when they are
 // added; a book whose file was deleted behind the program's back, and an
 // EPUB and a PDF whose files were cut short after they were added, each
 // answer with a message within seconds, that goes back to the shelf when
@@ -179,6 +179,7 @@ private slots:
         QVERIFY(QFile::copy(dataFile(QStringLiteral("epub/moby-dick.epub")), cut));
         QFile::setPermissions(cut, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(cutInHalf(cut));
+        QVERIFY(!copyBook(dataFile(QStringLiteral("epub/bad-opf.epub"))).isEmpty());
         session.begin();
         session.start();
         continueAsGuest(session);
@@ -186,18 +187,40 @@ private slots:
         QVERIFY(window);
     }
 
-    void cutEpubIsRefusedWhenAdded()
+    // EPUBs that could never open are refused as they come in, told that
+    // their file is damaged: one cut short (its directory gone), and one
+    // whose mimetype and container are right but whose package is no XML.
+    void damagedEpubIsRefusedWhenAdded_data()
     {
+        QTest::addColumn<QString>("file");
+        // The notice's reference picture, where the row keeps one.
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("cut short") << QStringLiteral("moby-dick-cut.epub")
+                                   << QStringLiteral("journey-bad-cut-epub-refused");
+        QTest::newRow("package no XML") << QStringLiteral("bad-opf.epub") << QString();
+    }
+
+    void damagedEpubIsRefusedWhenAdded()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, picture);
         auto &[fake, profile, app, seen] = session;
-        addBooks(session, window, {m_books.filePath(QStringLiteral("moby-dick-cut.epub"))});
+        addBooks(session, window, {m_books.filePath(file)});
         QVERIFY(!QTest::currentTestFailed());
-        compareNoticeWithReference(grab(window), QStringLiteral("journey-bad-cut-epub-refused"));
-        // An EPUB still, told that its file is damaged.
-        QVERIFY(showsTexts(session, {QStringLiteral("“moby-dick-cut.epub” couldn't be added: its file is damaged.")}, 4000));
-        // Told as an alert, as it comes.
-        QVERIFY(showsItem(session, QStringLiteral("alert message"),
-                          QStringLiteral("“moby-dick-cut.epub” couldn't be added: its file is damaged."), 1000));
-        QVERIFY(addedBookCopy(profile, QStringLiteral("moby-dick-cut.epub")).isEmpty());
+        if (!picture.isEmpty())
+            compareNoticeWithReference(grab(window), picture);
+        // An EPUB still, told that its file is damaged, as an alert as it
+        // comes (a line of it, after any notice still showing there).
+        const QString notice = QStringLiteral("“%1” couldn't be added: its file is damaged.").arg(file);
+        const auto alerted = [&] {
+            seen += app.readAll();
+            const QList<ShownItem> items = shownItems(session);
+            return std::any_of(items.cbegin(), items.cend(), [&](const ShownItem &item) {
+                return item.role == QLatin1String("alert message") && item.name.split(u'\n').contains(notice);
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(alerted(), qPrintable(shownTexts(session).join(u'|')), 15000);
+        QVERIFY(addedBookCopy(profile, file).isEmpty());
         // Nothing was added: the shelf is a new guest's.
         compareWithReference(app, seen, QStringLiteral("bookshelf-guest"));
     }

@@ -3,6 +3,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QtTest>
 
@@ -93,6 +94,21 @@ class JourneySettingsHeardTest : public QObject
         QVERIFY(settle(window, 500));
     }
 
+    // The footer's reading progress is told in words, as the slider's
+    // description over the accessibility bus.
+    static void progressSaid(const Session &session, const QRegularExpression &words)
+    {
+        QStringList sliders;
+        for (const ShownItem &item : shownItems(session)) {
+            if (item.role == QLatin1String("slider"))
+                sliders << item.name + QStringLiteral(": ") + item.description;
+            if (item.role == QLatin1String("slider") && item.name == QLatin1String("Reading progress")
+                && words.match(item.description).hasMatch())
+                return;
+        }
+        QFAIL(qPrintable(QStringLiteral("no reading progress said as %1: %2").arg(words.pattern(), sliders.join(u'|'))));
+    }
+
 private slots:
     // A wrong password is said as it comes, as an alert, while the keys
     // stay in the password's field.
@@ -137,6 +153,41 @@ private slots:
                  1);
     }
 
+    // The sign-in window is heard from its first field: once the window is
+    // told as active, the keys are told to be on Email, once.
+    void signInHeardFromEmail()
+    {
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        QVERIFY(JourneySteps::seedAccount(fake) > 0);
+        ScreenReaderListener listener(session);
+        QVERIFY(listener.isListening());
+        listener.hearEverything();
+        session.start();
+        auto ended = qScopeGuard([&] { JourneySteps::endJourney(app, seen, QStringLiteral("journey-signin-heard")); });
+        QVERIFY2(waitForOutput(app, seen, "Window shown: sign-in window", 90000), seen.constData());
+        const WId window = waitForVisibleWindow();
+        QVERIFY(window);
+        focusWindow(window);
+        const auto activated = [&]() -> qsizetype {
+            const QList<HeardEvent> told = listener.eventsTold();
+            for (qsizetype i = 0; i < told.size(); ++i) {
+                if (told[i].kind == QLatin1String("Window:Activate"))
+                    return i;
+            }
+            return -1;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(activated() >= 0, qPrintable(describeEvents(listener.eventsTold())), 20000);
+        const std::optional<HeardEvent> first =
+            focusHeard(listener, activated() + 1, [](const HeardEvent &event) { return !event.name.isEmpty(); });
+        QVERIFY2(first, qPrintable(describeEvents(listener.eventsTold())));
+        QCOMPARE(first->name, QStringLiteral("Email"));
+        // Told once.
+        QVERIFY(settle(window, 500));
+        QCOMPARE(focusesSince(listener, activated() + 1).size(), 1);
+    }
+
     // The novel's and the paper's settings walked by Tab.
     void settingsWalkedByTheKeys()
     {
@@ -157,6 +208,8 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         readerComes(app, seen, window);
         QVERIFY(settle(window, 1500));
+        progressSaid(session, QRegularExpression(QStringLiteral("^\\d+ %$")));
+        QVERIFY(!QTest::currentTestFailed());
         QStringList novel{QStringLiteral("Font: Default")};
         novel << schemes
               << QStringList{QStringLiteral("Decrease font size"),     QStringLiteral("Increase font size"),
@@ -179,6 +232,8 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         readerComes(app, seen, window);
         QVERIFY(settle(window, 1500));
+        progressSaid(session, QRegularExpression(QStringLiteral("^page 1 of \\d+$")));
+        QVERIFY(!QTest::currentTestFailed());
         QStringList paper = schemes;
         paper << QStringList{QStringLiteral("Decrease font size"), QStringLiteral("Increase font size"),
                              QStringLiteral("Single Column View"), QStringLiteral("Two Columns View"),

@@ -20,7 +20,7 @@ QVariantMap AccessibleProbe::of(QObject *target) const
     if (!iface || !iface->isValid())
         return {};
     const QAccessible::State state = iface->state();
-    return {
+    QVariantMap reported{
         {QStringLiteral("name"), iface->text(QAccessible::Name)},
         {QStringLiteral("description"), iface->text(QAccessible::Description)},
         {QStringLiteral("role"), int(iface->role())},
@@ -35,6 +35,14 @@ QVariantMap AccessibleProbe::of(QObject *target) const
         {QStringLiteral("expanded"), bool(state.expanded)},
         {QStringLiteral("rect"), QRectF(iface->rect())},
     };
+    // What the bridge hands out as the Value interface's minimum, maximum
+    // and current value.
+    if (QAccessibleValueInterface *value = iface->valueInterface()) {
+        reported.insert(QStringLiteral("minimum"), value->minimumValue());
+        reported.insert(QStringLiteral("maximum"), value->maximumValue());
+        reported.insert(QStringLiteral("current"), value->currentValue());
+    }
+    return reported;
 }
 
 QRectF AccessibleProbe::drawnRect(QQuickItem *item) const

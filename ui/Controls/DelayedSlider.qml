@@ -42,6 +42,13 @@ Slider {
     signal finalValueChanged(value: int)
 
     stepSize: 1
+    valueText: {
+        if (useRelativeProgress) {
+            const d = (to === 0 || isNaN(to)) ? 1 : to
+            return qsTr("%1 %").arg(Math.round(100 * value / d))
+        }
+        return qsTr("page %1 of %2").arg(Math.floor(value)).arg(Math.floor(to))
+    }
     Accessible.role: Accessible.Slider
     Accessible.name: qsTr("Delayed slider")
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import PaperloomStyle
 import Controls
 import Themes
@@ -10,7 +11,9 @@ import Themes
 // narration and the playback speed. It holds none of what it shows: the host
 // binds the four properties and carries out what the signals ask; the new
 // state comes back through the same bindings, so an open menu shows it at
-// once. Rows that act in place keep the menu open.
+// once. Rows that act in place keep the menu open; rows that open a section
+// open it in place by the pointer and by the keys, and Tab reaches what the
+// section holds.
 //
 // Not bound component behaviour: the speed section is made by a loader
 // inside a menu item's content, which the controls create later and apart
@@ -90,8 +93,29 @@ Menu {
         }
     }
 
-    // A preset speed of the speed section's strip.
-    component PresetLabel: Label {
+    // A row that opens a section of its own below it (the audio source,
+    // the speed). Return, Enter and Space open and close the section in
+    // place, as a click on the row does: left to the item, they would click
+    // it, and a clicked menu item closes the whole menu, so the section's
+    // controls were reached by the pointer alone.
+    component SectionMenuItem: MenuItem {
+        id: sectionItem
+
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                return
+            if (!event.isAutoRepeat)
+                sectionItem.checked = !sectionItem.checked
+            event.accepted = true
+        }
+        Keys.onReleased: event => {
+            event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+        }
+    }
+
+    // A preset speed of the speed section's strip: a button that Tab
+    // reaches, named by the speed it gives.
+    component PresetLabel: T.AbstractButton {
         id: presetLabel
 
         property real speed: 1
@@ -101,16 +125,30 @@ Menu {
         Layout.preferredWidth: 60
         Layout.minimumWidth: 60
         Layout.maximumWidth: 60
+        Layout.fillHeight: true
         Layout.alignment: Qt.AlignCenter
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Speed %1").arg(presetLabel.text)
 
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: presetLabel.chosen(presetLabel.speed)
+        contentItem: Label {
+            text: presetLabel.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
         }
+        background: Rectangle {
+            color: "transparent"
+            radius: Theme.radius.small
+            border.width: Theme.size.focusRing
+            border.color: presetLabel.ThemeScope.color.focusRing
+            visible: presetLabel.visualFocus
+        }
+
+        HoverHandler {
+            cursorShape: Qt.PointingHandCursor
+        }
+        onClicked: presetLabel.chosen(presetLabel.speed)
     }
 
     component PresetSeparator: Rectangle {
@@ -149,7 +187,7 @@ Menu {
         onClicked: root.selectVoiceTriggered()
     }
 
-    MenuItem {
+    SectionMenuItem {
         id: audioSourceMenuItem
         objectName: "audioSource"
         text: qsTr("Audio Source")
@@ -227,8 +265,9 @@ Menu {
         }
     }
 
-    MenuItem {
+    SectionMenuItem {
         id: playbackSpeedMenuItem
+        objectName: "playbackSpeed"
 
         text: qsTr("Playback Speed")
         icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/icon-info.svg"
@@ -243,12 +282,9 @@ Menu {
         rightPadding: 0
         spacing: 8
         Accessible.role: Accessible.MenuItem
-        Accessible.name: qsTr("Playback options")
+        Accessible.name: text
 
-        onClicked: {
-            console.debug("Playback Speed clicked")
-            checked = !checked
-        }
+        onClicked: checked = !checked
 
         contentItem: MouseArea {
             id: playbackMouseArea
@@ -306,6 +342,9 @@ Menu {
                                     id: playbackSpeedSlider
                                     objectName: "playbackSpeedSlider"
                                     Layout.fillWidth: true
+                                    Accessible.name: qsTr("Playback speed")
+                                    valueText: qsTr("%1×").arg(shownValue)
+                                    readonly property string shownValue: value.toFixed(2).replace(/\.?0+$/, "")
                                     from: 0.5
                                     to: 3.0
                                     stepSize: 0.05
@@ -348,7 +387,7 @@ Menu {
                                             font.bold: true
                                             font.pixelSize: Theme.baseFontSize
                                             color: Theme.primary
-                                            text: qsTr("%1x").arg(playbackSpeedSlider.value.toFixed(2).replace(/\.?0+$/, ""))
+                                            text: qsTr("%1x").arg(playbackSpeedSlider.shownValue)
                                         }
                                     }
                                 }

@@ -294,6 +294,12 @@ Item {
                     }
                     if (books.currentItem) {
                         books.currentItem.forceActiveFocus(Qt.BacktabFocusReason)
+                        // The list holds the keys already, so its own
+                        // taking of them does not run: the book is brought
+                        // into sight here (the tile had scrolled the row to
+                        // its end), with its ring, and its card stays made
+                        // for its details to hand the keys back to.
+                        positionViewAtIndex(currentIndex, ListView.Contain)
                         return true
                     }
                 }

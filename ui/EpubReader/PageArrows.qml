@@ -6,7 +6,7 @@ import Themes
 // The page-turn arrows at the edges of the book, beside the panels, and the
 // keys that press them: back on the left and on on the right of a
 // left-to-right book, the other way round in a right-to-left one. Hidden
-// in full screen until the pointer is over them.
+// in full screen until the pointer or the keyboard is on them.
 //
 // Interface:
 // - `previous`, `next`: the arrows (out), for the keys, wheel and swipes;
@@ -58,7 +58,7 @@ Item {
         return arrows.width - width - Theme.toolBarLeftMargin - panels.insetRight
     }
 
-    DetailsActionButton {
+    PageTurnArrow {
         id: prevChapterButton
         objectName: "prevChapterButton"
         visible: arrows.controller.isInPaginatedMode
@@ -73,18 +73,14 @@ Item {
                      : (arrows.controller.readingPosition.chapterIndex > 0
                         || !arrows.controller.readingPosition.isFirstPageOfFirstChapter))
         enabled: keysTurn && !arrows.navigationInProgress
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: arrows.fullScreen && !hovered ? 0 : 1
+        fullScreen: arrows.fullScreen
         x: arrows.isRtl ? arrows.rightNavX(width) : arrows.leftNavX
         // Only the arrow turns: a turned button would be reported to
         // assistive technology from its turned corner, below the window.
         contentItem.rotation: arrows.isRtl ? 0 : 180
-        width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.bottomMargin: arrows.bottomInset
-        Accessible.role: Accessible.Button
         Accessible.name: qsTr("Previous Chapter")
         onClicked: arrows.turner.turn(-1)
 
@@ -95,7 +91,7 @@ Item {
         }
     }
 
-    DetailsActionButton {
+    PageTurnArrow {
         id: nextChapterButton
         objectName: "nextChapterButton"
         visible: arrows.controller.isInPaginatedMode
@@ -108,16 +104,12 @@ Item {
                      : (arrows.controller.readingPosition.chapterIndex < arrows.chaptersCount - 1
                         || !arrows.controller.readingPosition.isLastPageOfLastChapter))
         enabled: keysTurn && !arrows.navigationInProgress
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: arrows.fullScreen && !hovered ? 0 : 1
+        fullScreen: arrows.fullScreen
         x: arrows.isRtl ? arrows.leftNavX : arrows.rightNavX(width)
         contentItem.rotation: arrows.isRtl ? 180 : 0
-        width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.bottomMargin: arrows.bottomInset
-        Accessible.role: Accessible.Button
         Accessible.name: qsTr("Next Chapter")
         onClicked: arrows.turner.turn(1)
 

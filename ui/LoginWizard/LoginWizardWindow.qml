@@ -40,6 +40,9 @@ ApplicationWindow {
     QtObject {
         id: d
 
+        // Whether the field holding the keys was told once the window was
+        // first active.
+        property bool focusTold: false
         readonly property int panelPaddingTop: window.guestAvailable ? 64 : 90
         readonly property int panelPaddingSides: 102
         readonly property int illustrationPaddingVertical: 45
@@ -109,6 +112,17 @@ ApplicationWindow {
     // window's items share one focus scope, so it is given here rather than
     // by `focus` flags that the forms' fields would contend for.
     Component.onCompleted: signInForm.takeFocus()
+
+    // The form's first field takes the keys before the window is active, and
+    // a screen reader hears nothing of a focus told to a window not yet
+    // active: once it is, the field that holds them is told again, so the
+    // form is heard from where the keys are.
+    onActiveChanged: {
+        if (!active || d.focusTold)
+            return
+        d.focusTold = true
+        AccessibleFocus.moveTo(activeFocusItem)
+    }
 
     onSigningUpChanged: {
         formPanel.contentY = 0

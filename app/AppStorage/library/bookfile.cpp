@@ -135,6 +135,19 @@ QString resolveHref(const QString &packagePath, const QString &href)
     return EpubUtils::resolveHrefAsUrl(packagePath, QUrl::fromPercentEncoding(href.toUtf8()));
 }
 
+// Read token by token to its end, no element's text asked for: only what
+// breaks the XML itself stops it, not a book's odd markup inside an element.
+bool isWellFormedXml(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QXmlStreamReader xml(bytes);
+    bool rooted = false;
+    while (!xml.atEnd())
+        rooted = xml.readNext() == QXmlStreamReader::StartElement || rooted;
+    return rooted && !xml.hasError();
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -272,6 +285,15 @@ Info readEpub(const QString &path)
         qCWarning(lcBookFile).noquote() << "BookFile: the book is too large to open:" << path;
         Info refused;
         refused.tooLarge = true;
+        return refused;
+    }
+    // A package that is missing, empty or no well-formed XML holds nothing
+    // the reader could open the book by: the book is damaged, and is told
+    // so now rather than kept as a blank card that only Read finds out.
+    if (!isWellFormedXml(package)) {
+        qCWarning(lcBookFile).noquote() << "BookFile: the book's package can't be read:" << path;
+        Info refused;
+        refused.damaged = true;
         return refused;
     }
     QString packageDir;

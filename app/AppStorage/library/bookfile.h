@@ -43,7 +43,8 @@ struct Info
     // (its package past the reader's bounds); format is Unknown then.
     bool tooLarge = false;
     // The file is a PDF that the PDF layer cannot open, so the reader never
-    // could: damaged (or no PDF after all), or locked with a password. The
+    // could: damaged (or no PDF after all), or locked with a password; or an
+    // EPUB whose package is missing or no XML, which no reader opens. The
     // format is Unknown then.
     bool damaged = false;
     bool locked = false;

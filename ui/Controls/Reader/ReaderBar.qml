@@ -4,9 +4,16 @@ import Themes
 
 // The reader's header or footer. Folded (in fullscreen) it shrinks to a
 // strip along its edge and opens over the book while hovered, held by its
-// user, or tapped open on a touch screen. Only the bar's own height
-// changes: the book is laid out for the strip, so that an opening bar
-// covers the edge of the book rather than moving the reader's place.
+// user, tapped open on a touch screen, or while the keyboard is in it. Only
+// the bar's own height changes: the book is laid out for the strip, so that
+// an opening bar covers the edge of the book rather than moving the
+// reader's place.
+//
+// Its controls are hidden while it is folded, and so out of the Tab chain:
+// the folded strip itself takes Tab instead, opens, and hands the keyboard
+// on to its first control (its last, when reached by Shift+Tab), which
+// shows with its ring. The bar folds again once the keyboard leaves it, so
+// no hidden control is ever a Tab stop.
 ToolBar {
     id: control
 
@@ -15,11 +22,71 @@ ToolBar {
     // Set by a touch-screen tap on the bar; cleared when `folded` changes
     // and by the user on the next touch elsewhere.
     property bool tappedOpen: false
-    readonly property bool open: !folded || held || hoverHandler.hovered || tappedOpen
+    // The keyboard is on the bar, or came by keys to one of its controls.
+    readonly property bool keyed: {
+        const focused = keys.current
+        return focused === control || (control.holds(focused) && focused.visualFocus === true)
+    }
+    readonly property bool open: !folded || held || hoverHandler.hovered || tappedOpen || keyed
+
+    function holds(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === control)
+                return true
+        }
+        return false
+    }
+
+    // The bar's own Tab stops, in the order Tab takes them.
+    function tabStops() {
+        const stops = []
+        for (let at = control.nextItemInFocusChain(true); at && at !== control && control.holds(at)
+             && stops.indexOf(at) < 0; at = at.nextItemInFocusChain(true))
+            stops.push(at)
+        return stops
+    }
 
     height: open ? implicitHeight : Theme.size.readerStrip
+    focusPolicy: folded ? Qt.TabFocus : Qt.NoFocus
 
     onFoldedChanged: tappedOpen = false
+    // The bar is a focus scope, active while any of its controls has the
+    // keys: what counts is the strip itself taking them, which the window
+    // tells once the move is done.
+    function tookKeys() {
+        const from = keys.previous
+        const backwards = control.focusReason === Qt.BacktabFocusReason
+        // Shift+Tab from the bar's first control goes on out of the bar.
+        if (backwards && control.holds(from)) {
+            const before = control.nextItemInFocusChain(false)
+            if (before && before !== control && !control.holds(before))
+                before.forceActiveFocus(Qt.BacktabFocusReason)
+            return
+        }
+        // Open now (the keyboard is on it): its controls take the Tab on.
+        const stops = control.tabStops()
+        if (stops.length > 0)
+            stops[backwards ? stops.length - 1 : 0].forceActiveFocus(backwards ? Qt.BacktabFocusReason
+                                                                               : Qt.TabFocusReason)
+    }
+
+    // What has the keyboard, as the window tells it (the bar opens as
+    // soon as it is set, before it hands the keys on), and what had it
+    // before.
+    QtObject {
+        id: keys
+        property Item current: null
+        property Item previous: null
+    }
+    Connections {
+        target: control.Window.window
+        function onActiveFocusItemChanged() {
+            keys.previous = keys.current
+            keys.current = control.Window.window ? control.Window.window.activeFocusItem : null
+            if (keys.current === control)
+                control.tookKeys()
+        }
+    }
 
     Component.onCompleted: contentItem.visible = Qt.binding(() => control.open)
 

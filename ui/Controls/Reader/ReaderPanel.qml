@@ -45,12 +45,27 @@ FocusScope {
                    : panel === "search" ? qsTr("Search")
                    : ""
 
-    onShownChanged: d.takeFocusIfCovering()
+    onShownChanged: {
+        d.noteOpener()
+        d.handBack()
+        d.takeFocusIfCovering()
+    }
     onDockedChanged: d.takeFocusIfCovering()
-    Component.onCompleted: d.takeFocusIfCovering()
+    Component.onCompleted: {
+        d.noteOpener()
+        d.takeFocusIfCovering()
+    }
 
+    // Escape puts the panel away and gives the keys back to the control
+    // they were on as it opened (the header's button it was opened by), as
+    // the settings sheet does; the readers' own hand-over to the book then
+    // finds the keys placed already. Opened otherwise (Ctrl+F from the
+    // page, a click), or with that control gone, the reader's hand-over
+    // decides.
     Keys.onEscapePressed: event => {
+        d.escaping = true
         panels.close(panel)
+        d.escaping = false
         event.accepted = true
     }
 
@@ -63,6 +78,36 @@ FocusScope {
         readonly property real panelX: !root.edged ? 0
                                        : root.docked ? (root.side === "left" ? 0 : root.panels.gap)
                                        : (root.side === "left" ? 0 : root.width - root.panelWidth)
+
+        // What held the keys as the panel was shown, outside it, where they
+        // had come by keys (a control wearing its ring, as the header's
+        // buttons do once Tab reaches them).
+        property Item opener: null
+        property bool escaping: false
+
+        function holds(item) {
+            for (let at = item; at; at = at.parent) {
+                if (at === root)
+                    return true
+            }
+            return false
+        }
+        function noteOpener() {
+            if (!root.shown)
+                return
+            const window = root.Window.window
+            const focused = window ? window.activeFocusItem : null
+            d.opener = focused && !d.holds(focused) && focused.parent !== null && focused.visualFocus === true
+                       ? focused : null
+        }
+        function handBack() {
+            const opener = d.opener
+            if (root.shown)
+                return
+            d.opener = null
+            if (d.escaping && opener && opener.visible && opener.enabled && !d.holds(opener))
+                opener.forceActiveFocus(Qt.TabFocusReason)
+        }
 
         // An expanded or floating panel takes the keyboard from the book;
         // a docked one leaves focus where the reader puts it.

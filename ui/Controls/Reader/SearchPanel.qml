@@ -95,6 +95,30 @@ FocusScope {
         }
     }
 
+    // What a search found is said once, as its first batch ends; the
+    // batches after it, loaded as the list is scrolled, are not.
+    Announcement {
+        id: found
+        objectName: "searchFoundSaid"
+
+        property bool awaited: false
+
+        function sayOnce() {
+            if (!awaited || root.search.searching)
+                return
+            awaited = false
+            const count = root.search.count
+            if (!root.search.complete)
+                say(qsTr("%L1 results so far").arg(count))
+            else if (count === 0)
+                say(qsTr("No results"))
+            else if (count === 1)
+                say(qsTr("1 result"))
+            else
+                say(qsTr("%L1 results").arg(count))
+        }
+    }
+
     ListView {
         id: results
         objectName: "searchResults"
@@ -157,7 +181,11 @@ FocusScope {
             // or the end of the list would seem still in view.
             function onSearchingChanged() {
                 results.forceLayout()
+                found.sayOnce()
                 results.loadMoreInView()
+            }
+            function onQueryChanged() {
+                found.awaited = root.search.query !== ""
             }
         }
 

@@ -539,7 +539,15 @@ Item {
                     hoverEnabled: true
 
                     Accessible.role: Accessible.Link
-                    Accessible.name: text
+                    // Told apart by their pages where the book has pages (a
+                    // PDF's bookmarks all carry the book's own title, a
+                    // comic's none), as the contents name their entries.
+                    Accessible.name: {
+                        const page = bookmarkRow.modelData.page
+                        if (typeof page !== "number")
+                            return text
+                        return text !== "" ? qsTr("%1, page %2").arg(text).arg(page) : qsTr("Page %1").arg(page)
+                    }
 
                     onClicked: root.bookmarkChosen(bookmarkRow.modelData)
 

@@ -33,40 +33,34 @@ Item {
         return arrows.width - width - Theme.toolBarLeftMargin - panels.insetRight
     }
 
-    DetailsActionButton {
+    PageTurnArrow {
         id: prevPageButton
         objectName: "prevPageButton"
         visible: arrows.shown
         // Hidden behind an expanded panel or the settings: out of the Tab chain.
         activeFocusOnTab: !arrows.panels.bookCovered
         enabled: arrows.spreads.neighbor(arrows.page, -1) !== -1
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: arrows.fullScreen && !hovered ? 0 : 1
+        fullScreen: arrows.fullScreen
         x: arrows.isRtl ? arrows.rightNavX(width) : arrows.leftNavX
         // Only the arrow turns: a turned button would be reported to
         // assistive technology from its turned corner, below the window.
         contentItem.rotation: arrows.isRtl ? 0 : 180
-        width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.bottomMargin: arrows.bottomInset
         Accessible.name: qsTr("Previous Page")
         onClicked: arrows.turnRequested(-1)
     }
-    DetailsActionButton {
+    PageTurnArrow {
         id: nextPageButton
         objectName: "nextPageButton"
         visible: arrows.shown
         // Hidden behind an expanded panel or the settings: out of the Tab chain.
         activeFocusOnTab: !arrows.panels.bookCovered
         enabled: arrows.spreads.neighbor(arrows.page, 1) !== -1
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: arrows.fullScreen && !hovered ? 0 : 1
+        fullScreen: arrows.fullScreen
         x: arrows.isRtl ? arrows.leftNavX : arrows.rightNavX(width)
         contentItem.rotation: arrows.isRtl ? 180 : 0
-        width: 16
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.bottomMargin: arrows.bottomInset

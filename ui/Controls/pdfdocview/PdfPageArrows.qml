@@ -42,7 +42,7 @@ Item {
 
     signal turnRequested(string side)
 
-    DetailsActionButton {
+    PageTurnArrow {
         id: prevIdxButton
         objectName: "prevIdxButton"
         visible: !arrows.tableView.verticalScrollingEnabled
@@ -57,16 +57,12 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.bottomMargin: arrows.bottomInset
-        width: 16
         height: 16
         // Only the arrow turns to point left: a turned button would be
         // reported to assistive technology from its turned corner, below
         // the window.
         contentItem.rotation: 180
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: arrows.fullScreen && !hovered ? 0 : 1
-        Accessible.role: Accessible.Button
+        fullScreen: arrows.fullScreen
         Accessible.name: qsTr("Previous Chapter")
         onClicked: arrows.turnRequested("left")
 
@@ -102,7 +98,7 @@ Item {
         }
     }
 
-    DetailsActionButton {
+    PageTurnArrow {
         id: nextIdxButton
         objectName: "nextIdxButton"
         visible: !arrows.tableView.verticalScrollingEnabled
@@ -116,12 +112,8 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.bottomMargin: arrows.bottomInset
-        width: 16
         height: 16
-        icon.source: "qrc:/qt/qml/PaperloomStyle/resources/icons/navigation-arrow.svg"
-        icon.color: enabled && hovered ? Theme.primary : Theme.secondary
-        opacity: arrows.fullScreen && !hovered ? 0 : 1
-        Accessible.role: Accessible.Button
+        fullScreen: arrows.fullScreen
         Accessible.name: qsTr("Next Chapter")
         onClicked: arrows.turnRequested("right")
 

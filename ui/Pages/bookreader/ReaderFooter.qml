@@ -296,23 +296,15 @@ ReaderBar {
     // done: the window says the refusal, and that is all that is heard. An
     // alert drawn nowhere, told as it comes into view; on the bar itself,
     // which stays while its content folds away.
-    Item {
+    Announcement {
         id: bookmarkSaid
         objectName: "bookmarkSaid"
 
-        property string words: ""
         // What to say once the library has kept the bookmarks' change.
         property string _onceKept: ""
 
         function sayOnceKept(text) {
             _onceKept = text
-        }
-
-        function say(text) {
-            visible = false
-            words = text
-            visible = true
-            forget.restart()
         }
 
         Connections {
@@ -332,16 +324,5 @@ ReaderBar {
         }
 
         parent: footer
-        width: 1
-        height: 1
-        visible: false
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: words
-
-        Timer {
-            id: forget
-            interval: 10000
-            onTriggered: bookmarkSaid.visible = false
-        }
     }
 }

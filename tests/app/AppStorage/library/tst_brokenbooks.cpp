@@ -381,6 +381,22 @@ void tst_BrokenBooks::brokenBook_data()
         << bytesAt("NoContainer.epub", zipOf({stored("mimetype", "application/epub+zip"),
                                               stored("OEBPS/content.opf", opf("Lost", "", ""))}))
         << "damaged" << "";
+    // Its mimetype and container right, but the package they lead to cannot
+    // be read, so the book could never open: damaged too, not a blank card.
+    const QList<std::pair<const char *, QList<RawEntry>>> unreadablePackages{
+        {"package that is no XML", {stored("OEBPS/content.opf", "This is not a package at all.")}},
+        {"package cut short", {stored("OEBPS/content.opf", opf("Cut", "", "").left(120))}},
+        {"package that is empty", {stored("OEBPS/content.opf", "")}},
+        {"package missing from the archive", {stored("OEBPS/other.opf", opf("Elsewhere", "", ""))}},
+    };
+    for (const auto &[row, package] : unreadablePackages) {
+        QTest::newRow(row) << bytesAt("bad-opf.epub",
+                                      zipOf(QList<RawEntry>{stored("mimetype", "application/epub+zip"),
+                                                            stored("META-INF/container.xml",
+                                                                   EpubTest::container("OEBPS/content.opf"))}
+                                            + package))
+                           << "damaged" << "";
+    }
     // A zip whose first entry says it is something else is no EPUB, cut
     // short or not.
     QTest::newRow("zip of another kind cut short")

@@ -596,6 +596,52 @@ TestCase {
         compare(window.visibility, before)
     }
 
+    // In full screen the header and the footer fold to strips, yet Tab
+    // reaches their controls ("Exit fullscreen" among them), each drawn
+    // with its ring as it has the keys, and no Tab stop is one not drawn.
+    function test_fullScreenTabRound() {
+        const opened = open()
+        opened.view.ready = true
+        opened.reader.setFullScreen(true)
+        tryCompare(opened.reader, "fullScreen", true, 2000)
+        mouseMove(testCase, testCase.width / 2, testCase.height / 2)
+        const header = child(opened.reader, "readerHeader")
+        tryVerify(() => !header.open, 2000)
+        const exit = child(opened.reader, "fullScreenButton")
+        const drawn = item => {
+            if (!item.visible || item.width <= 0 || item.height <= 0)
+                return false
+            for (let at = item; at; at = at.parent) {
+                if (at.opacity <= 0)
+                    return false
+            }
+            const corner = item.mapToItem(testCase, 0, 0)
+            return corner.x >= 0 && corner.y >= 0 && corner.x + item.width <= testCase.width
+                && corner.y + item.height <= testCase.height
+        }
+        opened.page.bookView.forceActiveFocus(Qt.TabFocusReason)
+        let reachedExit = false
+        const hidden = []
+        for (let i = 0; i < 30; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(focused)
+            if (!drawn(focused))
+                hidden.push(i + ": " + focused + " " + (focused.Accessible ? focused.Accessible.name : ""))
+            if (focused === exit) {
+                reachedExit = true
+                verify(header.open)
+                verify(exit.visualFocus, "\"Exit fullscreen\" wears its ring")
+            }
+        }
+        verify(reachedExit, "Tab reaches \"Exit fullscreen\"")
+        verify(hidden.length === 0, hidden.join("; "))
+        // Space on it leaves full screen.
+        exit.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(opened.reader, "fullScreen", false, 2000)
+    }
+
     // F11 enters and leaves full screen, once a press. Where the desktop's
     // standard full-screen keys hold F11 as well (Windows, KDE, and this
     // test's platform), the standard key beside "F11" bound it twice: Qt
@@ -625,8 +671,10 @@ TestCase {
 
     function test_footerLabels_data() {
         return [
-            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%" },
-            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300" },
+            { tag: "relative", fixed: false, progress: 413, pageCount: 1000, expected: "41.3%", minimum: 0,
+              said: "41 %", saidAtEnd: "100 %" },
+            { tag: "pages", fixed: true, progress: 12, pageCount: 300, expected: "12 of 300", minimum: 1,
+              said: "page 12 of 300", saidAtEnd: "page 300 of 300" },
         ]
     }
     function test_footerLabels(data) {
@@ -641,6 +689,17 @@ TestCase {
         compare(child(opened.reader, "progressSlider").value, data.progress)
         // A screen reader names the slider by what it shows.
         compare(child(opened.reader, "progressSlider").Accessible.name, "Reading progress")
+        // And is told its range and where in it the book is, as the bridge
+        // hands out the slider's value.
+        const told = AccessibleProbe.of(child(opened.reader, "progressSlider"))
+        compare(told.minimum, data.minimum)
+        compare(told.maximum, data.pageCount)
+        compare(told.current, data.progress)
+        // The value in words, as the slider's description.
+        compare(told.description, data.said)
+        // Kept as the place changes.
+        opened.view.currentPage = data.pageCount
+        compare(AccessibleProbe.of(child(opened.reader, "progressSlider")).description, data.saidAtEnd)
     }
 
     function test_pagesLeft_data() {

@@ -1154,10 +1154,14 @@ TestCase {
         }
     }
 
-    // A full row: Tab from its last book reaches the add tile after the
-    // books, which comes into sight, and the ring is on the tile alone
-    // (the card before it lets its ring go).
-    function test_shelvesViewAddTileReachedInSight() {
+    // A full row: Tab from its book reaches the add tile after the books,
+    // which comes into sight, and the ring is on the tile alone (the card
+    // before it lets its ring go); Shift+Tab goes back to that book,
+    // brought into sight with its ring, wherever in the row it was.
+    function test_shelvesViewAddTileReachedInSight_data() {
+        return [ { tag: "from the last book", last: true }, { tag: "from the first book", last: false } ]
+    }
+    function test_shelvesViewAddTileReachedInSight(data) {
         DataStore.settings.setBookshelfContentType("")
         fake.setCollection("books", serviceBookList(12))
         const page = makePage()
@@ -1177,8 +1181,9 @@ TestCase {
         }
         verify(!inSight(tile), "the row is full: the tile starts out of sight")
         books.forceActiveFocus(Qt.TabFocusReason)
-        books.currentIndex = books.count - 1
+        books.currentIndex = data.last ? books.count - 1 : 0
         tryVerify(() => books.currentItem && books.currentItem.activeFocus, 2000)
+        const book = books.currentItem
         tryVerify(() => books.currentItem.keyboardFocused, 2000)
         keyClick(Qt.Key_Tab)
         tryVerify(() => tile.activeFocus, 2000)
@@ -1188,9 +1193,11 @@ TestCase {
             const card = books.itemAtIndex(i)
             verify(!card || !card.keyboardFocused, "card " + i + " wears the ring with the tile")
         }
-        // Shift+Tab: back to the last book, with its ring.
+        // Shift+Tab: back to that book, in sight, with its ring.
         keyClick(Qt.Key_Backtab)
         tryVerify(() => books.currentItem.activeFocus && books.currentItem.keyboardFocused, 2000)
+        verify(books.currentItem === book)
+        tryVerify(() => inSight(book), 2000, "the book Shift+Tab reaches comes into sight")
     }
 
     // ---- Groups view

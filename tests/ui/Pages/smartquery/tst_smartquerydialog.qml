@@ -240,6 +240,27 @@ TestCase {
         compare(applied.signalArguments[0][0], "tags:a")
     }
 
+    // Tab leaves the query field for the next control, Shift+Tab for the
+    // one before, and neither types a tab character into the query.
+    function test_tabLeavesTheQuery_data() {
+        return [ { tag: "tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier, next: "smartQueryHelpButton" },
+                 { tag: "shift+tab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier, next: "smartShelfName" } ]
+    }
+    function test_tabLeavesTheQuery(data) {
+        const dialog = make()
+        dialog.openCreate()
+        opened(dialog)
+        area(dialog).text = "tags:a"
+        area(dialog).forceActiveFocus(Qt.TabFocusReason)
+        const before = area(dialog).text
+        keyClick(data.key, data.modifiers)
+        compare(area(dialog).text, before)
+        verify(!area(dialog).activeFocus, "the keys left the query")
+        const focused = testCase.Window.window.activeFocusItem
+        verify(focused)
+        compare(focused.objectName, data.next)
+    }
+
     // Typing into a row's value edits the filter in place: the row and its
     // field stay, with the focus, while the text follows each key.
     function test_typingKeepsFocus() {

@@ -193,6 +193,26 @@ TestCase {
         compare(store.bookmarks(book).length, 2)
     }
 
+    // A screen reader tells bookmarks apart by their pages where the book
+    // has pages: a PDF's all carry the book's title, a comic's none.
+    function test_namedByTheirPages_data() {
+        return [
+            { tag: "PDF", bookmark: { title: "Basic API Test", page: 9 }, name: "Basic API Test, page 9" },
+            { tag: "comic", bookmark: { page: 3 }, name: "Page 3" },
+            { tag: "EPUB", bookmark: { title: "Chapter 1", cfi: "/6/2" }, name: "Chapter 1" }
+        ]
+    }
+    function test_namedByTheirPages(data) {
+        const book = openBook()
+        store.add(book, Object.assign({ page_position_in_book: 0.4 }, data.bookmark))
+        const panel = make(book)
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 1)
+        const title = findChild(rowAt(list, 0), "bookmarkTitle")
+        compare(title.Accessible.name, data.name)
+        compare(AccessibleProbe.of(title).name, data.name)
+    }
+
     function test_rowWidth_data() {
         return [
             { tag: "narrow", width: 400 },

@@ -268,6 +268,48 @@ TestCase {
         verify(text.text.indexOf("<b>grunted Queequeg</b>") !== -1, text.text)
     }
 
+    // A search that ends is said once with what it found, as an alert a
+    // screen reader is told of; a first batch that leaves the book unsearched
+    // says what it has so far, and the batches after it say nothing.
+    function test_searchSaysWhatItFound_data() {
+        return [
+            { tag: "none", query: "zqxwv", said: "No results" },
+            { tag: "one", query: "grunted Queequeg", said: "1 result" },
+            { tag: "some", query: "doubloon", said: "28 results" },
+            { tag: "a first batch", query: "whale", said: "%1 results so far", more: true }
+        ]
+    }
+    function test_searchSaysWhatItFound(data) {
+        const host = createTemporaryObject(mobyComponent, testCase)
+        tryVerify(() => host.book.ready, 20000)
+        const results = findChild(host.panel, "searchResults")
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            const alerts = () => AccessibleProbe.showings().filter(e => e.shown && e.role === Accessible.AlertMessage)
+            host.panel.searchFor(data.query)
+            tryVerify(() => !host.search.searching, 20000)
+            const said = data.more ? data.said.arg(host.search.count) : data.said
+            compare(host.search.complete, !data.more)
+            tryVerify(() => alerts().length > 0, 3000)
+            compare(JSON.stringify(alerts().map(e => e.name)), JSON.stringify([said]))
+            if (data.more) {
+                const count = host.search.count
+                results.forceLayout()
+                results.positionViewAtEnd()
+                tryVerify(() => host.search.count > count, 20000, "the next batch loads")
+                tryVerify(() => !host.search.searching, 20000)
+                wait(100)
+                compare(alerts().length, 1, "said once: " + JSON.stringify(alerts()))
+            }
+            // Searched again, it is said again, once.
+            host.panel.searchFor(data.query)
+            tryVerify(() => alerts().length === 2, 20000)
+            compare(alerts()[1].name, said)
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
     // The panel over a book, with a stop after it in the Tab chain.
     Component {
         id: chainComponent

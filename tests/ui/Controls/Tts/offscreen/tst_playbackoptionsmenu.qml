@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Controls
+import PaperloomTest
 
 // The playback options menu as the reader page hosts it: the menu inside the
 // opener, its properties bound to the host's state and the host applying
@@ -191,12 +192,19 @@ TestCase {
         tryCompare(audio, "y", turn.y + turn.height + row(host, "selectVoice").height)
     }
 
-    function test_audioSourceKeysClose() {
+    // Space on Audio Source opens its switch in place; the menu stays open.
+    function test_audioSourceKeysOpenInPlace() {
         const host = openMenu({ narration: true, source: "narration" })
         const audio = row(host, "audioSource")
         audio.forceActiveFocus()
         keyClick(Qt.Key_Space)
-        tryCompare(host.menu, "visible", false)
+        verify(audio.checked)
+        verify(findChild(audio, "audioSourceSwitch").visible)
+        wait(50)
+        verify(host.menu.visible)
+        keyClick(Qt.Key_Space)
+        verify(!audio.checked)
+        verify(host.menu.visible)
         compare(host.sources, [])
     }
 
@@ -324,15 +332,57 @@ TestCase {
     function test_valueText(data) {
         const host = openSpeed({ speed: data.value })
         compare(valueText(host), data.text)
+        // A screen reader is told the slider's range and value.
+        const told = AccessibleProbe.of(sliderOf(host))
+        compare(told.name, "Playback speed")
+        compare(told.minimum, 0.5)
+        compare(told.maximum, 3)
+        fuzzyCompare(told.current, data.value, 1e-9)
+        // And the value in words, as shown, kept as it moves.
+        compare(told.description, data.text.replace("x", "\u00d7"))
+        sliderOf(host).increase()
+        compare(AccessibleProbe.of(sliderOf(host)).description, valueText(host).replace("x", "\u00d7"))
     }
 
-    function test_spaceOnSpeedRowCloses() {
+    // Return, Enter or Space on the speed row opens its section in place,
+    // the menu open; Tab then reaches the slider and each preset, named,
+    // and a preset takes Space.
+    function test_keysOpenTheSpeedSection_data() {
+        return [ { tag: "space", key: Qt.Key_Space }, { tag: "return", key: Qt.Key_Return },
+                 { tag: "enter", key: Qt.Key_Enter } ]
+    }
+    function test_keysOpenTheSpeedSection(data) {
         const host = openMenu()
         const speed = speedRow(host)
-        speed.forceActiveFocus()
-        keyClick(Qt.Key_Space)
-        tryCompare(host.menu, "visible", false)
+        compare(speed.Accessible.name, "Playback Speed")
+        speed.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        verify(speed.checked, "the section opens")
+        tryVerify(() => sliderOf(host) !== null)
+        wait(50)
+        verify(host.menu.visible, "the menu stays open")
         compare(host.speedRequests, [])
+        const slider = sliderOf(host)
+        const names = []
+        for (let i = 0; i < 8 && names.indexOf("Speed 1.5x") < 0; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.window.activeFocusItem
+            verify(focused)
+            names.push(focused.Accessible.name)
+            if (focused === slider)
+                keyClick(Qt.Key_Right)
+        }
+        verify(names.indexOf("Playback speed") >= 0, names.join(", "))
+        for (const preset of ["Speed 0.8x", "Speed 1x", "Speed 1.2x", "Speed 1.5x"])
+            verify(names.indexOf(preset) >= 0, preset + " not in " + names.join(", "))
+        const focused = testCase.Window.window.activeFocusItem
+        compare(focused.Accessible.name, "Speed 1.5x")
+        verify(focused.visualFocus)
+        keyClick(Qt.Key_Space)
+        compare(host.speedRequests.length, 2)
+        fuzzyCompare(host.speedRequests[0], 1.05, 1e-6)
+        compare(host.speedRequests[1], 1.5)
+        verify(host.menu.visible)
     }
 
     function test_speedSectionIsTransparent() {

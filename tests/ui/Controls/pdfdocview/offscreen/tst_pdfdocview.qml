@@ -1129,6 +1129,30 @@ TestCase {
         tryCompare(view.tableView, "searchResult", null)
     }
 
+    // A search of the document that ends is said once with what it found.
+    function test_searchSaysWhatItFound_data() {
+        return [
+            { tag: "none", query: "zqxwv", said: "No results" },
+            { tag: "some", query: "TraceMonkey", said: "45 results" }
+        ]
+    }
+    function test_searchSaysWhatItFound(data) {
+        const view = openView(paperUrl)
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            const alerts = () => AccessibleProbe.showings().filter(e => e.shown && e.role === Accessible.AlertMessage)
+                                                        .map(e => e.name)
+            view.searchFor(data.query)
+            tryVerify(() => view.bookSearch.complete, 20000)
+            tryVerify(() => alerts().length > 0, 3000)
+            wait(100)
+            compare(JSON.stringify(alerts()), JSON.stringify([data.said]))
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+            readerPanels.closeAll()
+        }
+    }
+
     function test_openSearchSelectsQuery() {
         const view = openView(pdfOf(2))
         view.openSearch()
@@ -1382,6 +1406,50 @@ TestCase {
         const on = findChild(view, "nextIdxButton").enabled
         keyClick(on ? Qt.Key_PageDown : Qt.Key_PageUp)
         tryVerify(() => view.tableView.paginatedRow() === row + (on ? 1 : -1), 5000, "the key turned the page")
+        readerPanels.closeAll()
+    }
+
+    // The header's button a panel was opened by, from the keyboard.
+    Component {
+        id: openerComponent
+        Button { x: 10; y: 10; text: "Open the panel"; focusPolicy: Qt.TabFocus }
+    }
+
+    // Opened from its button by the keys, each panel hands the keys back to
+    // that button as Escape puts it away, docked or over the book, rather
+    // than to the page; the button wears its ring again.
+    function test_escapeGivesKeysBackToTheButton_data() {
+        const rows = []
+        for (const panel of ["contents", "highlights", "search"]) {
+            for (const layout of ["expanded", "docked"])
+                rows.push({ tag: panel + " " + layout, panel: panel, layout: layout })
+        }
+        return rows
+    }
+    function test_escapeGivesKeysBackToTheButton(data) {
+        readerPanels.preference = data.layout
+        const view = openView(data.panel === "search" ? paperUrl
+                                                      : Qt.resolvedUrl("../../../../data/pdf/three_level_outline.pdf"))
+        const opener = createTemporaryObject(openerComponent, testCase)
+        opener.forceActiveFocus(Qt.TabFocusReason)
+        verify(opener.visualFocus)
+        readerPanels.toggle(data.panel)
+        tryVerify(() => readerPanels.isShown(data.panel))
+        const panel = findChild(view, data.panel === "contents" ? "contentsPanel"
+                                      : data.panel === "highlights" ? "highlightsPanel" : "searchPanel")
+        verify(panel)
+        tryVerify(() => panel.visible, 10000)
+        // The keys into the panel, as Tab takes them there.
+        if (!panel.activeFocus) {
+            const first = panel.nextItemInFocusChain(true)
+            verify(first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+        }
+        tryVerify(() => panel.activeFocus, 5000, "the keys are in the panel")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !readerPanels.isShown(data.panel), 5000, "the panel went away")
+        verify(opener.activeFocus, "the keys are on " + testCase.Window.window.activeFocusItem)
+        verify(opener.visualFocus, "the button wears its ring")
         readerPanels.closeAll()
     }
 
