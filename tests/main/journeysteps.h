@@ -260,6 +260,20 @@ inline void signInByKeyboard(ProgramDriver::Session &session)
     QVERIFY(!seen.contains(password.toUtf8()));
 }
 
+// The focus events a screen reader's listener heard from its `from`th
+// event on.
+inline QList<ProgramDriver::HeardEvent> focusesSince(const ProgramDriver::ScreenReaderListener &listener,
+                                                     qsizetype from)
+{
+    QList<ProgramDriver::HeardEvent> focuses;
+    const QList<ProgramDriver::HeardEvent> told = listener.eventsTold();
+    for (qsizetype i = from; i < told.size(); ++i) {
+        if (told[i].kind == QLatin1String("Focus:Focus"))
+            focuses << told[i];
+    }
+    return focuses;
+}
+
 // Waits for a focus event a screen reader's listener heard from its
 // `from`th event on that `wanted` takes; answers it, or none once
 // `timeoutMs` went by.
@@ -269,10 +283,9 @@ focusHeard(const ProgramDriver::ScreenReaderListener &listener, qsizetype from,
 {
     QDeadlineTimer deadline(timeoutMs);
     do {
-        const QList<ProgramDriver::HeardEvent> told = listener.eventsTold();
-        for (qsizetype i = from; i < told.size(); ++i) {
-            if (told[i].kind == QLatin1String("Focus:Focus") && wanted(told[i]))
-                return told[i];
+        for (const ProgramDriver::HeardEvent &event : focusesSince(listener, from)) {
+            if (wanted(event))
+                return event;
         }
         QTest::qWait(50);
     } while (!deadline.hasExpired());

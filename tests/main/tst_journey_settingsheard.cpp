@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(first->name, QStringLiteral("Email"));
         // Told once.
         QVERIFY(settle(window, 500));
-        QCOMPARE(focusesSince(listener, activated() + 1).size(), 1);
+        QCOMPARE(JourneySteps::focusesSince(listener, activated() + 1).size(), 1);
     }
 
     // The novel's and the paper's settings walked by Tab.
