@@ -25,8 +25,7 @@ ColumnLayout {
         text: root.label
         visible: text !== ""
         textStyle: Theme.typography.label
-        // Read to know what the field is for: the readable muted text.
-        color: ThemeScope.color.textMutedReadable
+        color: ThemeScope.color.textMuted
         elide: Text.ElideRight
         leftPadding: Theme.size.controlPadding
         rightPadding: Theme.size.controlPadding + (hintMark.visible ? hintMark.width + Theme.spacing.xxs : 0)

@@ -59,7 +59,7 @@ T.TabButton {
 
     contentItem: Style.Label {
         textStyle: control.textStyle
-        color: control.checked ? control.ThemeScope.color.text : control.ThemeScope.color.textMutedReadable
+        color: control.checked ? control.ThemeScope.color.text : control.ThemeScope.color.textMuted
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         text: control.text

@@ -198,7 +198,7 @@ Modal {
                 objectName: "noVoicesLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
                 textStyle: Theme.typography.modalText
-                color: root.ThemeScope.color.textMutedReadable
+                color: root.ThemeScope.color.textMuted
                 text: qsTr("No voices available")
             }
 

@@ -58,8 +58,7 @@ TestCase {
         const bar = c.bar
         compare(bar.currentIndex, 0)
         compare(bar.itemAt(0).contentItem.color, Theme.color.text)
-        // A tab not chosen is still read: the readable muted text.
-        compare(String(bar.itemAt(1).contentItem.color), String(Theme.color.textMutedReadable))
+        compare(bar.itemAt(1).contentItem.color, Theme.color.textMuted)
         mouseClick(bar.itemAt(1))
         compare(bar.currentIndex, 1)
         compare(bar.itemAt(1).contentItem.color, Theme.color.text)
