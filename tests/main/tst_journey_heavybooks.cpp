@@ -245,6 +245,48 @@ QByteArray leadingBook(QList<LeadingChapter> *read)
     return epubOf("leading-journey", leadingTitle.toUtf8(), chapters, others);
 }
 
+const QString drawingsTitle = QStringLiteral("Drawings Pictured");
+const QString drawingsText = QStringLiteral("Three hundred pictures of a drawing.");
+const QString afterDrawingsText = QStringLiteral("After the drawings.");
+
+// A book of two chapters: 300 page-sized pictures of one drawing whose blur
+// SVG's own animation moves (a picture's timeline is out of any script's
+// reach, so the engine draws every blur again at every frame), and a plain
+// one after it.
+QByteArray drawingsBook()
+{
+    const QByteArray drawing =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"600\" viewBox=\"0 0 900 600\">"
+        "<defs><filter id=\"f\"><feGaussianBlur stdDeviation=\"6\"/></filter></defs><g filter=\"url(#f)\">"
+        "<rect width=\"800\" height=\"500\" fill=\"#69c\"><animateTransform attributeName=\"transform\" "
+        "type=\"translate\" from=\"0 0\" to=\"40 20\" dur=\"1s\" repeatCount=\"indefinite\"/></rect></g></svg>";
+    return epubOf("drawings-journey", drawingsTitle.toUtf8(),
+                  {{"drawings.xhtml",
+                    xhtml("<p>" + drawingsText.toUtf8() + "</p>"
+                              + QByteArray("<img class=\"d\" src=\"d.svg\" alt=\"\"/>").repeated(300),
+                          "<style>img.d { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh }</style>")},
+                   {"after.xhtml", xhtml("<p>" + afterDrawingsText.toUtf8() + "</p>")}},
+                  {{"d.svg", drawing, "image/svg+xml"}});
+}
+
+// The program's web renderers (the engine's helpers of that type below it),
+// and the processor time each has taken, in milliseconds.
+QHash<qint64, qint64> renderersBusyMs(qint64 program)
+{
+    QHash<qint64, qint64> busy;
+    for (const ProcessTree::ProcessEntry &entry : ProcessTree::processTree(program)) {
+        if (entry.name != QLatin1String("QtWebEngineProc"))
+            continue;
+        QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(entry.pid));
+        if (!arguments.open(QIODevice::ReadOnly) || !arguments.readAll().contains("--type=renderer"))
+            continue;
+        const qint64 ms = ProcessTree::ownProcessorMs(entry.pid);
+        if (ms > 0)
+            busy.insert(entry.pid, ms);
+    }
+    return busy;
+}
+
 // The program's own process (where the engine composites), sampled four
 // times a second from start(); past three times the book's bound the
 // program is ended, so that a failing run cannot take the machine's memory
@@ -407,6 +449,7 @@ private slots:
         for (const auto &[name, bytes] : {std::pair{QStringLiteral("plain.epub"), plain},
                                           std::pair{QStringLiteral("boxes.epub"), boxesBook()},
                                           std::pair{QStringLiteral("leading.epub"), leadingBook(&m_leading)},
+                                          std::pair{QStringLiteral("drawings.epub"), drawingsBook()},
                                           std::pair{QStringLiteral("heavy-pages.epub"), heavyBook()}}) {
             QFile book(m_books.filePath(name));
             QVERIFY(book.open(QIODevice::WriteOnly));
@@ -554,6 +597,122 @@ private slots:
         const qint64 closed = closedAndGivenBack(shelf, sampler, from);
         qInfo("The program's own memory: %lld MB before opening, %lld MB at most while the leading shapes were "
               "read, %lld MB 5 s after closing", sampler.before >> 20, peak >> 20, closed >> 20);
+    }
+
+    // The book of pictures of an animated, blurred drawing, read in the
+    // largest window as a reader would who glances at the next page and
+    // back every 2 s, so that its page is moved and settled again and
+    // again: its renderer is ended as a page that keeps drawing once it has
+    // taken what a page may take over a stretch of its samples that no
+    // change of the page starts again, its processor time then, read from
+    // the kernel, within that bound and one of the watch's sampling steps
+    // at its pace, the chapter is the reader's notice, and the next chapter
+    // reads.
+    void drawingPicturesEndedWhileTheirPageFlips()
+    {
+        auto &[fake, profile, app, seen] = session;
+        const QImage shelf = largestWindowShelf();
+        QVERIFY(!QTest::currentTestFailed());
+        const qint64 program = app.processId();
+        // What each renderer had taken before the book was opened (none, for
+        // one started for it).
+        const QHash<qint64, qint64> before = renderersBusyMs(program);
+        // Every renderer, sampled every 20 ms from the kernel: its last
+        // readings, when, and how much.
+        QHash<qint64, QList<std::pair<qint64, qint64>>> readings;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer renderers;
+        connect(&renderers, &QTimer::timeout, this, [&] {
+            const QHash<qint64, qint64> now = renderersBusyMs(program);
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                auto &kept = readings[it.key()];
+                kept.append({clock.elapsed(), it.value()});
+                while (kept.size() > 200)
+                    kept.removeFirst();
+            }
+        });
+        renderers.start(20);
+        const qsizetype from = seen.size();
+
+        focusWindow(window);
+        openShownFromShelf(session, window, drawingsTitle);
+        QVERIFY(!QTest::currentTestFailed());
+        m_reading = true;
+        readerComes(app, seen, window);
+        const QByteArray past = "The book's renderer ";
+        const auto ended = [&] { return seen.indexOf("is past its bound for", from) >= 0; };
+        // The next page and back every 2 s, as the page comes in and on,
+        // until the watch ends the renderer (or a minute and a half).
+        QDeadlineTimer deadline(90000);
+        while (!ended() && !deadline.hasExpired() && app.state() == QProcess::Running) {
+            pressKeys({QStringLiteral("Right"), QStringLiteral("Left")}, 300);
+            for (int i = 0; i < 14 && !ended(); ++i) {
+                QTest::qWait(100);
+                seen += app.readAll();
+            }
+        }
+        QTest::qWait(200);
+        renderers.stop();
+        seen += app.readAll();
+        QCOMPARE(app.state(), QProcess::Running);
+        const qsizetype at = seen.indexOf("is past its bound for", from);
+        if (at < 0) {
+            // Never ended: what the renderers took meanwhile.
+            QStringList took;
+            for (auto it = readings.cbegin(); it != readings.cend(); ++it)
+                took << QStringLiteral("%1: %2 ms").arg(it.key()).arg(it.value().last().second - before.value(it.key()));
+            QFAIL(qPrintable(QStringLiteral("the watch never ended the renderer; the renderers took %1")
+                                 .arg(took.join(QStringLiteral(", ")))));
+        }
+        const qsizetype lineStart = seen.lastIndexOf('\n', at) + 1;
+        const qsizetype lineEnd = seen.indexOf('\n', at);
+        const QByteArray told = seen.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart);
+        const qsizetype named = told.indexOf(past);
+        QVERIFY2(named >= 0, told.constData());
+        const qint64 pid = told.mid(named + past.size()).split(' ').value(0).toLongLong();
+        QVERIFY2(readings.contains(pid), told.constData());
+        const auto &kept = readings.value(pid);
+        const qint64 busy = kept.last().second - before.value(pid);
+        // One of the watch's sampling steps (the longest, 250 ms) at the
+        // pace the renderer kept over its last second.
+        qsizetype second = kept.size() - 1;
+        while (second > 0 && kept.last().first - kept[second - 1].first <= 1000)
+            --second;
+        const qint64 paceSpan = qMax<qint64>(1, kept.last().first - kept[second].first);
+        const qint64 step = (kept.last().second - kept[second].second) * 250 / paceSpan;
+        // What the reader's page may take while a screen reader reads it
+        // (this journey reads what the program shows over the accessibility
+        // bus, so the program is read so): 20 s over any 40 s.
+        const qint64 bound = 20000;
+        qInfo("The renderer was ended after %lld ms of processor time (%lld ms before the book was opened; "
+              "bound %lld ms, a step %lld ms): %s",
+              busy, before.value(pid), bound, step, told.constData());
+        QVERIFY2(busy <= bound + step,
+                 qPrintable(QStringLiteral("the renderer took %1 ms of processor time").arg(busy)));
+        QVERIFY2(told.contains("is past its bound for busy"), told.constData());
+
+        // The page comes back where the reader was (on the next page, if
+        // the end came between a turn and its return): back at the chapter
+        // of drawings, its notice shows, and the book reads on.
+        bool noticed = false;
+        QDeadlineTimer back(60000);
+        while (!noticed && !back.hasExpired() && app.state() == QProcess::Running) {
+            const QStringList shown = shownTexts(session);
+            noticed = shown.contains(notice);
+            if (!noticed && shown.contains(afterDrawingsText))
+                pressKeys({QStringLiteral("Left")});
+            if (!noticed)
+                QTest::qWait(1000);
+            seen += app.readAll();
+        }
+        QVERIFY2(noticed, "the notice in place of the chapter of drawings");
+        turnTo(1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(showsTexts(session, {afterDrawingsText}, 60000), "the next chapter reads");
+        QCOMPARE(app.state(), QProcess::Running);
+        backToTheShelf(shelf);
     }
 
     void cleanupTestCase()
