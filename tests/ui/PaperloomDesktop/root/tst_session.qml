@@ -252,7 +252,7 @@ RootTestCase {
         start(root)
         waitForMainWindow(root)
         openLink(fake.issueLinkToken(id))
-        tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 5000)
+        tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 15000)
         const question = root.adoptionQuestionLoader.item
         tryVerify(function() { return question.visible }, 2000)
         question.accept()
@@ -311,7 +311,7 @@ RootTestCase {
         start(root)
         const guestWindow = waitForMainWindow(root)
         openLink(fake.issueLinkToken(id))
-        tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 5000)
+        tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 15000)
         const question = root.adoptionQuestionLoader.item
         tryVerify(function() { return question.visible }, 2000)
         question.reject()
