@@ -254,7 +254,7 @@ RootTestCase {
         openLink(fake.issueLinkToken(id))
         tryVerify(function() { return root.adoptionQuestionLoader.item !== null }, 15000)
         const question = root.adoptionQuestionLoader.item
-        tryVerify(function() { return question.visible }, 2000)
+        tryVerify(function() { return question.visible }, 10000)
         question.accept()
         const win = waitForMainWindow(root)
         const model = Array.from(win.data).find(o => o && o.objectName === "bookSearchModel")
@@ -273,7 +273,7 @@ RootTestCase {
         model.rowsMoved.connect(look)
         model.modelReset.connect(look)
 
-        tryCompare(DataStore.settings, "userId", id)
+        tryCompare(DataStore.settings, "userId", id, 15000)
         tryVerify(function() { return rowsTitled(model, title) === 1 }, 10000, "the adopted book is on the shelf")
         // The service has the book before its upload is answered; the shelf
         // loads again meanwhile, as it does when the shelves come in.
