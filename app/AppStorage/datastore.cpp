@@ -85,16 +85,10 @@ void missingOperation(DataBase *db, const char *name)
 
 namespace {
 
-// A change's subject: the ids it was asked with.
-QVariantMap ids(std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    return changeSubject(values);
-}
-
 // What the service sent or received, kept here: named by the operation.
 QVariantMap syncIds(const char *operation, std::initializer_list<std::pair<const char *, QVariant>> values)
 {
-    QVariantMap subject = ids(values);
+    QVariantMap subject = changeSubject(values);
     subject.insert(QStringLiteral("operation"), QLatin1String(operation));
     return subject;
 }
@@ -156,7 +150,7 @@ void DataStore::addBookFiles(int userId, QList<QUrl> files)
         const QString fileName = imported.fileName;
         const QString path = imported.path;
         const QJsonObject book = imported.book;
-        DATABASE_CHANGE("book", ids({{"userId", userId}, {"fileName", fileName}}), addBookFile, userId, fileName,
+        DATABASE_CHANGE("book", changeSubject({{"userId", userId}, {"fileName", fileName}}), addBookFile, userId, fileName,
                         path, book);
     }, [this] { return m_closing; });
 }
@@ -211,7 +205,7 @@ void DataStore::editBook(int localBookId, QJsonObject changes)
         .then(this, [this, localBookId](const QJsonObject &prepared) {
             if (prepared.isEmpty())
                 return;
-            DATABASE_CHANGE("book edit", ids({{"localBookId", localBookId}}), editBook, localBookId, prepared);
+            DATABASE_CHANGE("book edit", changeSubject({{"localBookId", localBookId}}), editBook, localBookId, prepared);
         });
 }
 
@@ -558,7 +552,7 @@ void DataStore::storeCover(QString id, QByteArray buffer) { m_thread->storeCover
 
 void DataStore::storeUserMetadata(int id, QString token, QJsonObject metadata)
 {
-    DATABASE_CHANGE("account", ids({{"userId", id}}), storeUserMetadata, id, token, metadata);
+    DATABASE_CHANGE("account", changeSubject({{"userId", id}}), storeUserMetadata, id, token, metadata);
 }
 
 void DataStore::startGuestSession()
@@ -572,7 +566,7 @@ void DataStore::adoptGuestSession(int userId)
 {
     if (!m_settings->guestSession() || userId <= 0)
         return;
-    DATABASE_CHANGE("account", ids({{"userId", userId}}), adoptGuestData, userId);
+    DATABASE_CHANGE("account", changeSubject({{"userId", userId}}), adoptGuestData, userId);
     m_settings->moveReaderPresets(0, userId);
     m_settings->setGuestSession(false);
     setAccountUsed(true);
@@ -616,13 +610,13 @@ void DataStore::removeBooksNotFound(int userId, QList<int> remoteIds, QList<int>
 
 void DataStore::addLocalBookPath(int remoteBookId, int userId, QString localPath, QJsonObject metadata)
 {
-    DATABASE_CHANGE("download", ids({{"remoteBookId", remoteBookId}, {"userId", userId}}), storeLocalBookPath,
+    DATABASE_CHANGE("download", changeSubject({{"remoteBookId", remoteBookId}, {"userId", userId}}), storeLocalBookPath,
                     remoteBookId, userId, localPath, metadata);
 }
 
 void DataStore::removeLocalBookPath(int localBookId, QJsonObject metadata, bool deleted)
 {
-    DATABASE_CHANGE("book removal", ids({{"localBookId", localBookId}, {"deleted", deleted}}), removeLocalBookPath,
+    DATABASE_CHANGE("book removal", changeSubject({{"localBookId", localBookId}, {"deleted", deleted}}), removeLocalBookPath,
                     localBookId, metadata, deleted);
 }
 
@@ -635,12 +629,12 @@ void DataStore::linkUploadedBook(int localBookId, QJsonObject book, QJsonObject 
 {
     // The linked record also reaches QML through bookUpdatedInDb; the
     // returned copy is not needed here.
-    DATABASE_CHANGE("upload", ids({{"localBookId", localBookId}}), linkUploadedBook, localBookId, book, sent);
+    DATABASE_CHANGE("upload", changeSubject({{"localBookId", localBookId}}), linkUploadedBook, localBookId, book, sent);
 }
 
 void DataStore::setUploadState(int localBookId, QJsonObject upload)
 {
-    DATABASE_CHANGE("upload", ids({{"localBookId", localBookId}}), setUploadState, localBookId, upload);
+    DATABASE_CHANGE("upload", changeSubject({{"localBookId", localBookId}}), setUploadState, localBookId, upload);
 }
 
 void DataStore::requestBookChangesForSync(int userId) { DATABASE_CALL(requestBookChangesForSync, userId); }
@@ -701,12 +695,12 @@ void DataStore::requestBookReview(int userId, int localBookId, qlonglong request
 
 void DataStore::saveReview(int localBookId, QJsonObject review)
 {
-    DATABASE_CHANGE("review", ids({{"localBookId", localBookId}}), saveReview, localBookId, review);
+    DATABASE_CHANGE("review", changeSubject({{"localBookId", localBookId}}), saveReview, localBookId, review);
 }
 
 void DataStore::removeReview(int localBookId, int remoteId)
 {
-    DATABASE_CHANGE("review removal", ids({{"localBookId", localBookId}, {"remoteId", remoteId}}), removeReview,
+    DATABASE_CHANGE("review removal", changeSubject({{"localBookId", localBookId}, {"remoteId", remoteId}}), removeReview,
                     localBookId, remoteId);
 }
 
@@ -731,7 +725,7 @@ void DataStore::requestLocalShelves(int userId) { DATABASE_CALL(requestLocalShel
 
 void DataStore::replaceShelf(int userId, int localShelfId, QJsonObject shelf)
 {
-    DATABASE_CHANGE("shelf change", ids({{"userId", userId}, {"localShelfId", localShelfId}}), replaceShelf, userId,
+    DATABASE_CHANGE("shelf change", changeSubject({{"userId", userId}, {"localShelfId", localShelfId}}), replaceShelf, userId,
                     localShelfId, shelf);
 }
 
@@ -739,17 +733,17 @@ void DataStore::requestSeries(int userId) { DATABASE_CALL(requestSeries, userId)
 
 void DataStore::addSeries(int userId, QString title)
 {
-    DATABASE_CHANGE("series", ids({{"userId", userId}, {"title", title}}), addSeries, userId, title);
+    DATABASE_CHANGE("series", changeSubject({{"userId", userId}, {"title", title}}), addSeries, userId, title);
 }
 
 void DataStore::renameSeries(int userId, int id, QString title)
 {
-    DATABASE_CHANGE("series change", ids({{"userId", userId}, {"id", id}}), renameSeries, userId, id, title);
+    DATABASE_CHANGE("series change", changeSubject({{"userId", userId}, {"id", id}}), renameSeries, userId, id, title);
 }
 
 void DataStore::deleteSeries(int userId, int id)
 {
-    DATABASE_CHANGE("series removal", ids({{"userId", userId}, {"id", id}}), deleteSeries, userId, id);
+    DATABASE_CHANGE("series removal", changeSubject({{"userId", userId}, {"id", id}}), deleteSeries, userId, id);
 }
 
 void DataStore::requestSeriesForSync(int userId) { DATABASE_CALL(requestSeriesForSync, userId); }
@@ -787,17 +781,17 @@ void DataStore::requestShelves(int userId) { DATABASE_CALL(requestShelves, userI
 
 void DataStore::addShelf(int userId, QJsonObject shelf)
 {
-    DATABASE_CHANGE("shelf", ids({{"userId", userId}}), addShelf, userId, shelf);
+    DATABASE_CHANGE("shelf", changeSubject({{"userId", userId}}), addShelf, userId, shelf);
 }
 
 void DataStore::changeShelf(int userId, int id, QJsonObject shelf)
 {
-    DATABASE_CHANGE("shelf change", ids({{"userId", userId}, {"id", id}}), changeShelf, userId, id, shelf);
+    DATABASE_CHANGE("shelf change", changeSubject({{"userId", userId}, {"id", id}}), changeShelf, userId, id, shelf);
 }
 
 void DataStore::deleteShelf(int userId, int id)
 {
-    DATABASE_CHANGE("shelf removal", ids({{"userId", userId}, {"id", id}}), deleteShelf, userId, id);
+    DATABASE_CHANGE("shelf removal", changeSubject({{"userId", userId}, {"id", id}}), deleteShelf, userId, id);
 }
 
 void DataStore::requestShelvesForSync(int userId) { DATABASE_CALL(requestShelvesForSync, userId); }
@@ -840,13 +834,13 @@ void DataStore::requestReadingPositionsForSync(int userId) { DATABASE_CALL(reque
 
 void DataStore::storeReadingPosition(int localBookId, int syncStatus, QJsonObject readingPosition)
 {
-    DATABASE_CHANGE("reading position", ids({{"localBookId", localBookId}, {"syncStatus", syncStatus}}),
+    DATABASE_CHANGE("reading position", changeSubject({{"localBookId", localBookId}, {"syncStatus", syncStatus}}),
                     storeReadingPosition, localBookId, syncStatus, readingPosition);
 }
 
 void DataStore::addReadingTime(int userId, QJsonObject record)
 {
-    DATABASE_CHANGE("reading time", ids({{"userId", userId}}), addReadingTime, userId, record);
+    DATABASE_CHANGE("reading time", changeSubject({{"userId", userId}}), addReadingTime, userId, record);
 }
 
 void DataStore::requestReadingTimeForSync(int userId) { DATABASE_CALL(requestReadingTimeForSync, userId); }
@@ -895,7 +889,7 @@ void DataStore::dropHighlightEdit(int localHighlightId, QJsonObject sent)
 void DataStore::addNewHighlight(int localBookId, int syncStatus, QJsonObject highlight)
 {
     const QVariantMap subject =
-        ids({{"localBookId", localBookId}, {"syncStatus", syncStatus}, {"highlight", highlight.toVariantMap()}});
+        changeSubject({{"localBookId", localBookId}, {"syncStatus", syncStatus}, {"highlight", highlight.toVariantMap()}});
     const std::function<void(DataBase *)> colorUsed = colorUsedWrite(highlight);
     m_thread->call([=](DataBase *db) {
         if (db->keepChange(QStringLiteral("highlight"), subject,
@@ -906,7 +900,7 @@ void DataStore::addNewHighlight(int localBookId, int syncStatus, QJsonObject hig
 
 void DataStore::updateHighlightEntry(int localBookId, int localHighlightId, int syncStatus, QJsonObject highlightDelta)
 {
-    const QVariantMap subject = ids({{"localBookId", localBookId}, {"localHighlightId", localHighlightId}});
+    const QVariantMap subject = changeSubject({{"localBookId", localBookId}, {"localHighlightId", localHighlightId}});
     const std::function<void(DataBase *)> colorUsed = colorUsedWrite(highlightDelta);
     m_thread->call([=](DataBase *db) {
         if (db->keepChange(QStringLiteral("highlight change"), subject, [&] {
@@ -927,26 +921,26 @@ std::function<void(DataBase *)> DataStore::colorUsedWrite(const QJsonObject &hig
     const int userId = m_settings->userId();
     const QJsonArray used{QJsonObject{{QStringLiteral("color"), color}, {QStringLiteral("used_at"), nowIso()}}};
     return [userId, used](DataBase *db) {
-        db->keepChange(QStringLiteral("highlight colours"), ids({{"userId", userId}}),
+        db->keepChange(QStringLiteral("highlight colours"), changeSubject({{"userId", userId}}),
                        [&] { db->storeHighlightColors(userId, used); });
     };
 }
 
 void DataStore::markHighlightEntryLocallyRemoved(int localBookId, int localHighlightId, int syncStatus)
 {
-    DATABASE_CHANGE("highlight removal", ids({{"localBookId", localBookId}, {"localHighlightId", localHighlightId}}),
+    DATABASE_CHANGE("highlight removal", changeSubject({{"localBookId", localBookId}, {"localHighlightId", localHighlightId}}),
                     markHighlightAsDeleted, localBookId, localHighlightId, syncStatus);
 }
 
 void DataStore::removeHighlightEntry(int localHighlightId)
 {
-    DATABASE_CHANGE("highlight removal", ids({{"localHighlightId", localHighlightId}}), removeHighlightEntry,
+    DATABASE_CHANGE("highlight removal", changeSubject({{"localHighlightId", localHighlightId}}), removeHighlightEntry,
                     localHighlightId);
 }
 
 void DataStore::storeHighlightColors(int userId, QJsonArray colors)
 {
-    DATABASE_CHANGE("highlight colours", ids({{"userId", userId}}), storeHighlightColors, userId, colors);
+    DATABASE_CHANGE("highlight colours", changeSubject({{"userId", userId}}), storeHighlightColors, userId, colors);
 }
 
 // ---------------------------------------------------------------------------
