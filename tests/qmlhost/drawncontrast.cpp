@@ -80,6 +80,7 @@ QVariantMap DrawnContrast::measure(QQuickItem *item) const
             {QStringLiteral("ground"), QColor(ground)},
             {QStringLiteral("median"), at(0.5)},
             {QStringLiteral("quarter"), at(0.25)},
+            {QStringLiteral("core"), at(0.95)},
             {QStringLiteral("darkest"), ink.isEmpty() ? 1.0 : ink.last()},
             {QStringLiteral("pixels"), int(area.width() * area.height())}};
 }

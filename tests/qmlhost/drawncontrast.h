@@ -22,8 +22,13 @@ public:
     // least 1.25:1 is ink (a fringe fainter than that is not seen as part of
     // the mark). Answers { ink (pixels), ground (colour), median, quarter
     // (the ratio that three quarters of the ink reach), darkest (the highest
-    // ratio of any pixel), pixels (the box's) }; an empty map when the
-    // window cannot be grabbed.
+    // ratio of any pixel), core (the ratio that one ink pixel in twenty
+    // reaches: the glyphs' cores, fully covered, drawn in the text's own
+    // colour), pixels (the box's) }; an empty map when the window cannot be
+    // grabbed. Small text is read by the colour of its cores against its
+    // ground: most of its ink is edge blended with the ground, so its median
+    // stays below the colour's own ratio however dark the colour; the core
+    // is what is checked against a ratio a text must reach.
     Q_INVOKABLE QVariantMap measure(QQuickItem *item) const;
 
     // The contrast of two opaque colours as accessibility guidelines reckon

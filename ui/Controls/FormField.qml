@@ -25,7 +25,8 @@ ColumnLayout {
         text: root.label
         visible: text !== ""
         textStyle: Theme.typography.label
-        color: ThemeScope.color.textMuted
+        // Read to know what the field is for: the readable muted text.
+        color: ThemeScope.color.textMutedReadable
         elide: Text.ElideRight
         leftPadding: Theme.size.controlPadding
         rightPadding: Theme.size.controlPadding + (hintMark.visible ? hintMark.width + Theme.spacing.xxs : 0)

@@ -59,7 +59,7 @@ T.TabButton {
 
     contentItem: Style.Label {
         textStyle: control.textStyle
-        color: control.checked ? control.ThemeScope.color.text : control.ThemeScope.color.textMuted
+        color: control.checked ? control.ThemeScope.color.text : control.ThemeScope.color.textMutedReadable
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         text: control.text

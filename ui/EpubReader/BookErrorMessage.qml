@@ -27,6 +27,9 @@ BookMessage {
 
     width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
     title: qsTr("Error")
+    // What went wrong is what the box is about: a screen reader says it with
+    // the title.
+    description: errorText.text
 
     onFailedChanged: failed ? open() : close()
     onClosed: {
@@ -37,8 +40,10 @@ BookMessage {
     Column {
         anchors.fill: parent
         Label {
+            id: errorText
             objectName: "epubErrorText"
             width: parent.width
+            color: message.ThemeScope.color.textMutedReadable
             text: message.tooLarge
                   ? qsTr("“%1” can't be opened. This book is too large to open.").arg(message.bookTitle)
                   : message.stalled

@@ -186,6 +186,11 @@ ColumnLayout {
         Layout.alignment: Qt.AlignRight
         Layout.topMargin: Theme.spacing.m
         text: qsTr("Forgot Password?")
+        // Still the link's hue, in the shade nearest to it that reads by
+        // 4.5:1 on the window's tinted panel, where the form lies. Few of the
+        // pixels of its thin strokes are covered whole, so the colour itself
+        // is taken to 5:1 for the cores of what is drawn to reach 4.5:1.
+        color: Theme.readableShade(ThemeScope.color.link, Qt.tint(ThemeScope.color.surface, ThemeScope.color.tint), 5)
         onClicked: root.forgotPasswordClicked()
     }
 

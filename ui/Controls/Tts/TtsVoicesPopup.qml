@@ -198,7 +198,7 @@ Modal {
                 objectName: "noVoicesLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
                 textStyle: Theme.typography.modalText
-                color: root.ThemeScope.color.textMuted
+                color: root.ThemeScope.color.textMutedReadable
                 text: qsTr("No voices available")
             }
 

@@ -220,6 +220,9 @@ Item {
         // As wide as the other readers' messages, the words wrapped in it.
         width: Math.min(parent ? parent.width - 2 * Theme.spacing.l : 480, 480)
         title: qsTr("Error")
+        // What went wrong is what the box is about: a screen reader says it
+        // with the title.
+        description: pdfErrorText.text
 
         onFailedChanged: failed ? open() : close()
         onClosed: {
@@ -234,8 +237,10 @@ Item {
         ColumnLayout {
             anchors.fill: parent
             Label {
+                id: pdfErrorText
                 objectName: "pdfErrorText"
                 Layout.fillWidth: true
+                color: errorDialog.ThemeScope.color.textMutedReadable
                 // What is wrong, in words: the PDF library's codes mean
                 // nothing to the reader, and a title alone reads like one.
                 text: Doc.isLockedError(loading.openError)

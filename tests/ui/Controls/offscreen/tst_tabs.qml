@@ -58,7 +58,8 @@ TestCase {
         const bar = c.bar
         compare(bar.currentIndex, 0)
         compare(bar.itemAt(0).contentItem.color, Theme.color.text)
-        compare(bar.itemAt(1).contentItem.color, Theme.color.textMuted)
+        // A tab not chosen is still read: the readable muted text.
+        compare(String(bar.itemAt(1).contentItem.color), String(Theme.color.textMutedReadable))
         mouseClick(bar.itemAt(1))
         compare(bar.currentIndex, 1)
         compare(bar.itemAt(1).contentItem.color, Theme.color.text)

@@ -219,6 +219,46 @@ TestCase {
         }
     }
 
+    Component {
+        id: coloursComponent
+        Colors {}
+    }
+
+    // The fields' labels and the link under them, read from the pixels they
+    // are drawn in, in light and dark: each reads by 4.5:1 against what it
+    // lies on, measured by the colour of its glyphs' cores.
+    function test_labelsRead_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+
+    function test_labelsRead(data) {
+        const window = openWindow()
+        window.ThemeScope.color = createTemporaryObject(coloursComponent, testCase, { dark: data.dark })
+        const form = child(window, "signInForm")
+        const measured = item => {
+            tryVerify(() => item.visible && item.width > 0 && item.height > 0, 3000, item.text)
+            waitForRendering(window.contentItem)
+            const drawn = DrawnContrast.measure(item)
+            verify(drawn.ink > 20, item.text + " draws its text: " + JSON.stringify(drawn))
+            verify(drawn.core >= 4.5, item.text + " in " + item.color + ": core " + drawn.core.toFixed(2)
+                   + ", median " + drawn.median.toFixed(2) + ", darkest " + drawn.darkest.toFixed(2) + " on " + drawn.ground)
+        }
+        const labelOf = name => {
+            const field = child(window, name)
+            for (let i = 0; i < field.children.length; ++i) {
+                if (field.children[i].text === field.label)
+                    return field.children[i]
+            }
+            return null
+        }
+        measured(labelOf("emailFormField"))
+        form.useEmail("ben@example.org")
+        auth.passwordRequired()
+        tryCompare(form, "state", "password")
+        measured(labelOf("passwordFormField"))
+        measured(child(window, "forgotPasswordLink"))
+    }
+
     function test_backToTheEmailStep() {
         const window = openWindow()
         const form = child(window, "signInForm")
