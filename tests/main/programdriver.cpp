@@ -2260,10 +2260,37 @@ void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, 
     focusWindow(window);
 }
 
+bool bookmarksTabCurrent(const QImage &window)
+{
+    // The cursor is the accent, 3 px tall, as wide as the current tab, its
+    // bottom 2 px below the bar (Tabs.qml): 29 px below the names' middle
+    // line. "Contents" is centred 130 px left of "Bookmarks".
+    const QColor cursor(0x2c, 0x7a, 0xff);
+    const QPoint bookmarks = Points::panelBookmarksTab();
+    const QRect underBookmarks(bookmarks.x() - 30, bookmarks.y() + 22, 60, 14);
+    const QRect underContents = underBookmarks.translated(-130, 0);
+    return findColour(window, cursor, underBookmarks, 12).count >= underBookmarks.width() * 3 * 9 / 10
+           && findColour(window, cursor, underContents, 12).count == 0;
+}
+
+void showBookmarksTab(QProcess &app, QByteArray &seen, WId window)
+{
+    const qsizetype from = seen.size();
+    click(window, Points::panelBookmarksTab());
+    if (watchWindow(app, seen, bookmarksTabCurrent, 30000).ms < 0) {
+        failKeeping(app, seen, from, window, QRect(0, 70, 700, 200),
+                    QStringLiteral("the cursor is not under the Bookmarks tab: "), "the bookmarks show");
+        return;
+    }
+    settle(window);
+}
+
 void bookmarksListed(QProcess &app, QByteArray &seen, WId window, const QString &name, bool hasSearch)
 {
     clickAndSee(window, Points::readerContents(hasSearch), "the contents panel opens", 0.05);
-    clickAndSee(window, Points::panelBookmarksTab(), "the bookmarks show");
+    showBookmarksTab(app, seen, window);
+    if (QTest::currentTestFailed())
+        return;
     movePointer(window, Points::restingPlace(grab(window).size()));
     settle(window);
     compareWithReference(app, seen, name);

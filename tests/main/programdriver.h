@@ -654,6 +654,16 @@ Seen bookOpens(QProcess &app, QByteArray &seen, const QImage &details,
 void openAndWaitForPage(QProcess &app, QByteArray &seen, WId window, int index, bool continueRow, const QRect &area,
                         double ink, int settleMs = 1500);
 
+// Whether the contents panel's Bookmarks tab is the current one, as the
+// picture shows it: the tab bar's accent cursor lies under "Bookmarks" and
+// not under "Contents". The tabs' names are told apart by their colours only
+// slightly (the tab not chosen is still drawn to be read); the cursor is what
+// says which one is chosen.
+bool bookmarksTabCurrent(const QImage &window);
+// With the contents panel open: clicks its Bookmarks tab and waits for the
+// cursor to settle under it. Fails the running test when it does not.
+void showBookmarksTab(QProcess &app, QByteArray &seen, WId window);
+
 // In a book's reader (one with search unless `hasSearch` is false): opens
 // the contents panel on its Bookmarks tab, rests the pointer and compares the
 // window with the committed picture `name`, the line of the first bookmark

@@ -263,8 +263,7 @@ private slots:
         see("bookmarked-1920x1050");
         clickAndSee(window, Points::readerContents(false), "the contents panel opens", 0.05);
         see("contents-1920x1050");
-        // A few short lines change in a large window.
-        clickAndSee(window, Points::panelBookmarksTab(), "the bookmarks show", 0.0003);
+        showBookmarksTab(app, seen, window);
         see("bookmarks-1920x1050");
         clickAndSee(window, Points::readerContents(false), "the contents panel closes", 0.05);
         clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);

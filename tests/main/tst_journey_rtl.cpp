@@ -80,7 +80,9 @@ class JourneyRtlTest : public JourneySteps::Journey
     void bookmarkListed(const QString &name)
     {
         clickAndSee(Points::readerContents(true), "the contents panel opens", 0.05);
-        clickAndSee(Points::panelBookmarksTab(), "the bookmarks show");
+        showBookmarksTab(app, seen, window);
+        if (QTest::currentTestFailed())
+            return;
         rest();
         compareWithReference(app, seen, name);
         QVERIFY2(regionMatchesReference(window, name, firstBookmark), "the bookmark is listed");
