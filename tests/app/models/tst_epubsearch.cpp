@@ -35,6 +35,18 @@ QByteArray opf(const QList<std::pair<QByteArray, QByteArray>> &chapters)
         + manifest + "</manifest><spine>" + spine + "</spine></package>";
 }
 
+// A book of one chapter, HTML under "text/html" and XHTML otherwise, named
+// after the running row.
+QString oneChapterBook(const QTemporaryDir &dir, const QByteArray &chapter, const QByteArray &mediaType)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    const QByteArray name = mediaType == "text/html" ? "one.html" : "one.xhtml";
+    entries["OEBPS/content.opf"] = opf({{name, mediaType}});
+    entries["OEBPS/" + name] = chapter;
+    return EpubTest::writeEpub(dir, QString::fromLatin1(QTest::currentDataTag()) + ".epub", entries);
+}
+
 // Four chapters: XHTML with two hits, an SVG document that mentions the word
 // but is not searched, HTML under a media type in capitals, XHTML without a hit.
 QMap<QString, QByteArray> searchBook()
@@ -78,6 +90,22 @@ bool load(EpubDataModel &model, const QString &path)
 bool searchAll(EpubSearch &search, const QString &phrase)
 {
     return ReaderSearchTest::searchAll(search, phrase, slowMs);
+}
+
+// The book at `path` loaded into `model` and searched whole for `phrase`:
+// its hits, in the list's order; none when the book does not load.
+QList<QVariantMap> hitsIn(EpubDataModel &model, const QString &path, const QString &phrase)
+{
+    if (!load(model, path))
+        return {};
+    EpubSearch search;
+    search.setBook(&model);
+    if (!searchAll(search, phrase))
+        return {};
+    QList<QVariantMap> hits;
+    for (int row = 0; row < search.count(); ++row)
+        hits << search.get(row);
+    return hits;
 }
 
 QList<int> chaptersOf(const ReaderSearch &search)
@@ -226,19 +254,10 @@ void TestEpubSearch::chaptersInOtherEncodings()
     QFETCH(QByteArray, mediaType);
     QFETCH(QString, word);
     QFETCH(int, start);
-    QMap<QString, QByteArray> entries;
-    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
-    const QByteArray name = mediaType == "text/html" ? "one.html" : "one.xhtml";
-    entries["OEBPS/content.opf"] = opf({{name, mediaType}});
-    entries["OEBPS/" + name] = chapter;
-    const QString path = EpubTest::writeEpub(m_dir, QString::fromLatin1(QTest::currentDataTag()) + ".epub", entries);
     EpubDataModel model;
-    QVERIFY(load(model, path));
-    EpubSearch search;
-    search.setBook(&model);
-    QVERIFY(searchAll(search, word));
-    QCOMPARE(search.count(), 1);
-    const QVariantMap hit = search.get(0);
+    const QList<QVariantMap> hits = hitsIn(model, oneChapterBook(m_dir, chapter, mediaType), word);
+    QCOMPARE(hits.size(), 1);
+    const QVariantMap &hit = hits.first();
     QCOMPARE(hit.value("startOffset").toInt(), start);
     QCOMPARE(hit.value("endOffset").toInt(), start + int(word.size()));
     QVERIFY2(hit.value("snippet").toString().contains(QString::fromUtf8("caf\u00e9")),
@@ -532,23 +551,17 @@ void TestEpubSearch::blocksReadApart()
     const bool html = mediaType == "text/html";
     QString path;
     if (book.isEmpty()) {
-        QMap<QString, QByteArray> entries;
-        entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
-        const QByteArray name = html ? "one.html" : "one.xhtml";
-        entries["OEBPS/content.opf"] = opf({{name, mediaType}});
-        entries["OEBPS/" + name] =
-            html ? "<html><head><title>t</title></head><body>" + body + "</body></html>" : EpubTest::chapter("One", body);
-        path = EpubTest::writeEpub(m_dir, QString::fromLatin1(QTest::currentDataTag()) + ".epub", entries);
+        path = oneChapterBook(m_dir,
+                              html ? "<html><head><title>t</title></head><body>" + body + "</body></html>"
+                                   : EpubTest::chapter("One", body),
+                              mediaType);
     } else {
         path = SampleBooks::path(book);
     }
     EpubDataModel model;
-    QVERIFY(load(model, path));
-    EpubSearch search;
-    search.setBook(&model);
-    QVERIFY(searchAll(search, phrase));
-    QCOMPARE(search.count(), 1);
-    const QVariantMap hit = search.get(0);
+    const QList<QVariantMap> hits = hitsIn(model, path, phrase);
+    QCOMPARE(hits.size(), 1);
+    const QVariantMap &hit = hits.first();
     QCOMPARE(hit.value("snippet").toString(), snippet);
 
     const int chapter = hit.value("chapterIndex").toInt();
