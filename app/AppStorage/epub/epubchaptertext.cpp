@@ -87,7 +87,7 @@ bool separatesText(QStringView name)
     static const char *const others[] = {"br",     "hr",       "address", "center",  "details", "summary",
                                          "dialog", "fieldset", "legend",  "form",    "hgroup",  "tfoot",
                                          "menu",   "dir",      "listing", "xmp",     "search",  "option",
-                                         "optgroup", "colgroup", "caption", "plaintext"};
+                                         "optgroup", "colgroup", "plaintext"};
     for (const char *tag : others)
         if (name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0)
             return true;
