@@ -53,8 +53,12 @@ std::optional<TextSearch::PreparedText> readChapterText(EpubSearch::BookText &bo
     const QByteArray bytes = book.archive->fileData(path, EpubUtils::MaxChapterMarkupSize);
     if (bytes.isEmpty() && !book.archive->isReadable())
         qWarning() << "Cannot read the book to search it:" << book.source;
-    TextSearch::PreparedText text =
-        TextSearch::prepare(EpubUtils::searchableText(bytes, Utils::isXhtmlMimeType(mediaType)), stopped);
+    // Where two blocks meet with nothing between them, a space is read, in
+    // the phrase sought and in the words shown around a hit; the offsets
+    // stay those of the page.
+    QList<int> breaks;
+    const QString chapterText = EpubUtils::searchableText(bytes, Utils::isXhtmlMimeType(mediaType), &breaks);
+    TextSearch::PreparedText text = TextSearch::prepare(chapterText, breaks, stopped);
     if (stopped())
         return std::nullopt;
     return text;
@@ -232,7 +236,8 @@ EpubSearch::~EpubSearch()
 qint64 EpubSearch::bytesOf(const TextSearch::PreparedText &text)
 {
     return qint64(text.text.size() + text.folded.size()) * qint64(sizeof(QChar))
-        + qint64(text.shifts.size()) * qint64(sizeof(TextSearch::PreparedText::Shift));
+        + qint64(text.shifts.size()) * qint64(sizeof(TextSearch::PreparedText::Shift))
+        + qint64(text.breaks.size()) * qint64(sizeof(int));
 }
 
 void EpubSearch::setTextLimit(qint64 bytes)

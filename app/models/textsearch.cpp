@@ -117,9 +117,13 @@ int characterLength(const QString &text, int i)
 
 // Folds the text into `folded` and `shifts`; false when the stop check ended
 // it early. Written in place: a text is mostly ASCII, one unit folded to
-// one, and this runs over every chapter of a book.
+// one, and this runs over every chapter of a book. Where blocks meet
+// (`breaks`) a space is folded in, at the offset of the character after it,
+// so that a phrase reads across them as the page shows them; a normalised
+// query never starts or ends with a space, so no match starts or ends on
+// one of these.
 bool foldInto(const QString &text, QString &foldedText, QList<PreparedText::Shift> &shifts,
-              const StopCheck &shouldStop)
+              const StopCheck &shouldStop, const QList<int> &breaks = {})
 {
     const int n = int(text.size());
     qsizetype capacity = n;
@@ -151,18 +155,25 @@ bool foldInto(const QString &text, QString &foldedText, QList<PreparedText::Shif
     };
     const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     int nextCheck = stopCheckUnits;
+    qsizetype breakIndex = 0;
+    int nextBreak = breaks.isEmpty() ? n : breaks.constFirst();
     for (int i = 0; i < n;) {
         if (shouldStop && i >= nextCheck) {
             if (shouldStop())
                 return false;
             nextCheck = i + stopCheckUnits;
         }
+        while (nextBreak <= i) {
+            if (nextBreak == i && k > 0)
+                appendFolded(QLatin1Char(' '), i);
+            nextBreak = ++breakIndex < breaks.size() ? breaks.at(breakIndex) : n;
+        }
         const char16_t unit = units[i];
         if (unit > 0x20 && unit < 0x80) {
             // A run of visible ASCII, one unit each: after its first unit the
             // shift stays as it is.
             append(foldedAscii(unit), i++);
-            const int runEnd = qMin(n, nextCheck);
+            const int runEnd = qMin(n, qMin(nextCheck, nextBreak));
             while (i < runEnd && k < capacity && units[i] > 0x20 && units[i] < 0x80)
                 folded[k++] = foldedAscii(units[i++]);
             continue;
@@ -213,9 +224,15 @@ int PreparedText::endOf(qsizetype k) const
 
 PreparedText prepare(const QString &text, const StopCheck &shouldStop)
 {
+    return prepare(text, {}, shouldStop);
+}
+
+PreparedText prepare(const QString &text, const QList<int> &breaks, const StopCheck &shouldStop)
+{
     PreparedText prepared;
     prepared.text = text;
-    if (!foldInto(text, prepared.folded, prepared.shifts, shouldStop))
+    prepared.breaks = breaks;
+    if (!foldInto(text, prepared.folded, prepared.shifts, shouldStop, breaks))
         return PreparedText();
     return prepared;
 }
@@ -258,13 +275,31 @@ using Units = QVarLengthArray<char16_t, 512>;
 
 // Each run of white space (U+0000 included) made one space, in one pass, as
 // "\s+" replaced by one space would give; a scan also copes with an unpaired
-// surrogate, which makes a regular expression refuse the whole text.
-void collapseInto(QStringView text, Units &out)
+// surrogate, which makes a regular expression refuse the whole text. The
+// text is the stretch of the searched text from `offset`; each break at an
+// offset in [from, to) reads as a space before the unit there (or after the
+// stretch, at its end).
+void collapseInto(QStringView text, Units &out, int offset = 0, const QList<int> &breaks = {}, int from = 0,
+                  int to = 0)
 {
     out.clear();
-    out.reserve(text.size());
+    out.reserve(text.size() + 1);
     bool afterSpace = false;
-    for (const QChar unit : text) {
+    auto nextBreak = std::lower_bound(breaks.cbegin(), breaks.cend(), from);
+    const auto breakAt = [&](qsizetype i) {
+        bool found = false;
+        while (nextBreak != breaks.cend() && *nextBreak < to && *nextBreak <= offset + i) {
+            found = found || *nextBreak == offset + i;
+            ++nextBreak;
+        }
+        if (found && !afterSpace) {
+            out.append(u' ');
+            afterSpace = true;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        breakAt(i);
+        const QChar unit = text.at(i);
         if (unit.unicode() == 0 || isContextSpace(unit.unicode())) {
             if (!afterSpace)
                 out.append(u' ');
@@ -274,6 +309,7 @@ void collapseInto(QStringView text, Units &out)
             afterSpace = false;
         }
     }
+    breakAt(text.size());
 }
 
 // Where the last three words of collapsed text begin, with the white space
@@ -352,15 +388,17 @@ QString collapseWhitespace(QString text)
     return QString(reinterpret_cast<const QChar *>(collapsed.constData()), collapsed.size());
 }
 
-QString makeSnippet(const QString &text, int start, int end)
+QString makeSnippet(const QString &text, int start, int end, const QList<int> &breaks)
 {
     constexpr int Context = 200;
     const int beforeStart = qMax(0, start - Context);
     const QStringView all(text);
     Units before, match, after;
-    collapseInto(all.mid(beforeStart, start - beforeStart), before);
-    collapseInto(all.mid(start, end - start), match);
-    collapseInto(all.mid(end, Context), after);
+    // A break where the match starts reads before it, one where it ends
+    // after it: the bold words are the match's own.
+    collapseInto(all.mid(beforeStart, start - beforeStart), before, beforeStart, breaks, beforeStart, start + 1);
+    collapseInto(all.mid(start, end - start), match, start, breaks, start + 1, end);
+    collapseInto(all.mid(end, Context), after, end, breaks, end, end + Context);
     const qsizetype from = lastWordsStart(before);
     const qsizetype to = nextWordsEnd(after);
     QString snippet;
@@ -397,7 +435,7 @@ QList<Match> findMatches(const PreparedText &prepared, const QString &query, con
         Match m;
         m.start = prepared.startOf(k);
         m.end = prepared.endOf(k + length - 1);
-        m.snippet = makeSnippet(prepared.text, m.start, m.end);
+        m.snippet = makeSnippet(prepared.text, m.start, m.end, prepared.breaks);
         matches.append(m);
         k = prepared.folded.indexOf(query, k + length, Qt::CaseSensitive);
     }

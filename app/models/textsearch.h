@@ -56,6 +56,10 @@ struct PreparedText
         int shift = 0; // the text's offset of that unit's character, less the unit's index
     };
     QString text;
+    // Offsets in `text` where one block of the page meets the next with no
+    // white space between them (ascending): read as a space, though the
+    // text, whose offsets the reader page counts, holds none.
+    QList<int> breaks;
     QString folded;
     QList<Shift> shifts; // ascending by `from`; none before the first means 0
 
@@ -73,12 +77,15 @@ QList<Match> findMatches(const QString &text, const QString &query, const StopCh
 // prepared gives an empty PreparedText.
 QList<Match> findMatches(const PreparedText &text, const QString &query, const StopCheck &shouldStop = {});
 PreparedText prepare(const QString &text, const StopCheck &shouldStop = {});
+// The same for a text whose blocks meet at `breaks` (see PreparedText).
+PreparedText prepare(const QString &text, const QList<int> &breaks, const StopCheck &shouldStop = {});
 // The text folded, with U+0000 removed and the ends trimmed.
 QString normalize(const QString &text);
 
 FoldedText foldText(const QString &text, const StopCheck &shouldStop = {});
 QString foldCodePoint(char32_t codePoint);
-QString makeSnippet(const QString &text, int start, int end);
+// A space is read at each of `breaks` (see PreparedText).
+QString makeSnippet(const QString &text, int start, int end, const QList<int> &breaks = {});
 QString collapseWhitespace(QString text);
 
 } // namespace TextSearch

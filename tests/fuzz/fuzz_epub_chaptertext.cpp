@@ -2,7 +2,8 @@
 // paths: the input is a chapter. Paragraph numbers are not negative, and
 // the searchable text of a chapter read as XHTML that fails falls back to
 // the HTML path without losing the answer. The searchable text is made from
-// the chapter decoded by the encoding it has, as the chapter is served.
+// the chapter decoded by the encoding it has, as the chapter is served; the
+// places where its blocks meet leave it as it is and lie inside it, in order.
 
 #include "epubfuzz.h"
 #include "epubutils_p.h"
@@ -31,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(search == searchXhtml, "a well-formed chapter is searched as XHTML");
     FUZZ_CHECK(EpubUtils::searchableText(bytes, false) == EpubUtils::searchableTextFromHtml(asHtml),
                "the HTML path is the HTML path");
+    // Where blocks meet is told beside the text, which stays as it is (its
+    // offsets are the reader page's): each place once, in order, between
+    // two of its characters.
+    for (const bool isXhtml : {true, false}) {
+        QList<int> breaks;
+        const QString text = EpubUtils::searchableText(bytes, isXhtml, &breaks);
+        FUZZ_CHECK(text == (isXhtml ? search : EpubUtils::searchableTextFromHtml(asHtml)),
+                   "telling where blocks meet leaves the text as it is");
+        for (qsizetype i = 0; i < breaks.size(); ++i)
+            FUZZ_CHECK(breaks.at(i) > 0 && breaks.at(i) < text.size() && (i == 0 || breaks.at(i - 1) < breaks.at(i)),
+                       "blocks meet between two characters, each place once, in order");
+    }
     (void)plainXhtml;
     (void)plainHtml;
     return 0;

@@ -774,7 +774,7 @@ public:
                     fields.push_back({level[i], ask(item.object, QStringLiteral("org.a11y.atspi.Text"),
                                                     QStringLiteral("GetText"), {0, -1})});
                 }
-                if (role == QLatin1String("slider")) {
+                if (role == QLatin1String("slider") || role == QLatin1String("dialog")) {
                     descriptions.push_back({level[i], ask(item.object, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"),
                                                           {accessibleInterface, QStringLiteral("Description")})});

@@ -121,7 +121,7 @@ struct ShownItem
     // ShownItem::checked and the others below name the ones tests ask of.
     quint64 states = 0;
     // A slider's description: its value in words, as this Qt's bridge
-    // hands no value text out.
+    // hands no value text out; a box's: what it asks.
     QString description;
     static constexpr quint64 checked = 1ull << 4;
     static constexpr quint64 expandable = 1ull << 9;

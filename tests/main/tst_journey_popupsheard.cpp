@@ -21,7 +21,8 @@ using JourneySteps::pressAndHear;
 // focus event on a control inside it, named (the menu by what opened it,
 // the box by its title, the question on its safe answer, the list on its
 // chosen font, moving with Down), and Escape gives the keys back to what
-// opened it, heard as such.
+// opened it, heard as such. A highlight's "Delete Highlight" question,
+// reached from the highlights panel, is heard on Cancel, which keeps it.
 class JourneyPopupsHeardTest : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,19 @@ class JourneyPopupsHeardTest : public QObject
                 passed << heard->name;
         }
         QFAIL(qPrintable(QStringLiteral("Tab never reached \"%1\": %2").arg(name, passed.join(u'|'))));
+    }
+
+    // Tab to `opener`, open it by Space, and Tab on to `name` in what it
+    // showed; fails the running test when either is never reached.
+    static void openAndTabTo(const ScreenReaderListener &listener, WId window, const QString &opener,
+                             const QString &name, int presses)
+    {
+        tabTo(listener, opener, 30);
+        if (QTest::currentTestFailed())
+            return;
+        pressKeys({QStringLiteral("space")});
+        QVERIFY(settle(window, 1000));
+        tabTo(listener, name, presses);
     }
 
     // `key` opens a popup: the focus event inside it that `inside` takes,
@@ -134,6 +148,58 @@ private slots:
         readerComes(app, seen, window);
         QVERIFY(settle(window, 1500));
         focusWindow(window);
+
+        // A highlight of the novel: made by the pointer, as the page offers
+        // no way of choosing its words by the keys. The highlights panel
+        // lists it; its entry's "Menu" opens on "Copy", Down goes on to
+        // "Delete", and Return asks "Delete Highlight", heard on its safe
+        // answer, the question told as the box's description. Escape gives
+        // the keys back to "Menu" and the highlight stays.
+        JourneySteps::turnToTheExtracts(window, size);
+        JourneySteps::markTheSentenceGreen(app, seen, window, size);
+        QVERIFY(!QTest::currentTestFailed());
+        focusWindow(window);
+        openAndTabTo(listener, window, QStringLiteral("Open highlights"), QStringLiteral("Menu"), 20);
+        QVERIFY(!QTest::currentTestFailed());
+        heard = opensHeard(
+            listener, QStringLiteral("space"),
+            [](const HeardEvent &event) { return event.menu == QLatin1String("Menu"); }, "the highlight's menu");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(heard.name, QStringLiteral("Copy"));
+        for (const QString &next : {QStringLiteral("Edit Tags"), QStringLiteral("Delete")}) {
+            const std::optional<HeardEvent> moved = pressAndHear(listener, QStringLiteral("Down"));
+            QVERIFY2(moved, "Down is heard in the highlight's menu");
+            QCOMPARE(moved->name, next);
+        }
+        heard = opensHeard(
+            listener, QStringLiteral("Return"),
+            [](const HeardEvent &event) { return event.dialog == QLatin1String("Delete Highlight"); },
+            "Delete Highlight");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(heard.name, QStringLiteral("Cancel"));
+        bool asked = false;
+        for (const ShownItem &item : shownItems(session)) {
+            QVERIFY2(!item.name.contains(QChar(0x2028)), qPrintable(item.name));
+            if (item.role == QLatin1String("dialog") && item.name == QLatin1String("Delete Highlight")) {
+                QCOMPARE(item.description, QStringLiteral("Are you sure you want to delete the highlight?"));
+                asked = true;
+            }
+        }
+        QVERIFY2(asked, "the question is a box named \"Delete Highlight\"");
+        escapeBackTo(listener, QStringLiteral("Menu"));
+        QVERIFY(!QTest::currentTestFailed());
+        // Cancel kept it: listed still, and drawn on the page once the
+        // panel has given the keys back to its button.
+        QVERIFY(shownItemPlace(session, QStringLiteral("Menu")));
+        escapeBackTo(listener, QStringLiteral("Open highlights"));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(settle(window, 1000));
+        movePointer(window, Points::restingPlace(size));
+        QVERIFY(settle(window, 500));
+        QVERIFY2(findColour(grab(window), JourneySteps::drawnGreen, JourneySteps::extractsSentenceArea, 12).count
+                     > JourneySteps::extractsSentenceArea.width() * 4,
+                 "the sentence is still drawn green");
+
         tabTo(listener, QStringLiteral("Open settings"), 30);
         QVERIFY(!QTest::currentTestFailed());
         heard = opensHeard(
@@ -156,11 +222,7 @@ private slots:
 
         // The colours of one's own: the section opened, the paper's swatch
         // opens its box, named for the colour it picks.
-        tabTo(listener, QStringLiteral("Colors"), 30);
-        QVERIFY(!QTest::currentTestFailed());
-        pressKeys({QStringLiteral("space")});
-        QVERIFY(settle(window, 500));
-        tabTo(listener, QStringLiteral("Bg"), 10);
+        openAndTabTo(listener, window, QStringLiteral("Colors"), QStringLiteral("Bg"), 10);
         QVERIFY(!QTest::currentTestFailed());
         heard = opensHeard(
             listener, QStringLiteral("space"),

@@ -76,6 +76,70 @@ bool isParagraphKind(TagKind kind)
     return kind == TagKind::Paragraph || kind == TagKind::Preformatted;
 }
 
+// Whether an element parts the text before it from the text inside it, and
+// that from the text after it: the elements the page lays out as blocks of
+// their own by default, table cells and rows, and the line break. An inline
+// element (em, span, a) parts nothing: a word split across it is one word.
+bool separatesText(QStringView name)
+{
+    if (tagKind(name) != TagKind::Other)
+        return true;
+    static const char *const others[] = {"br",     "hr",       "address", "center",  "details", "summary",
+                                         "dialog", "fieldset", "legend",  "form",    "hgroup",  "tfoot",
+                                         "menu",   "dir",      "listing", "xmp",     "search",  "option",
+                                         "optgroup", "colgroup", "plaintext"};
+    for (const char *tag : others)
+        if (name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Where the text is parted by an element, once for each offset, in order.
+void addBreak(QList<int> *breaks, qsizetype offset)
+{
+    if (breaks && offset > 0 && (breaks->isEmpty() || breaks->constLast() < offset))
+        breaks->append(int(offset));
+}
+
+// Only the breaks the text does not say itself: none where white space
+// already stands on either side, none at the text's end.
+void keepUnspacedBreaks(const QString &text, QList<int> *breaks)
+{
+    if (!breaks)
+        return;
+    breaks->removeIf([&text](int offset) {
+        return offset >= text.size() || text.at(offset - 1).isSpace() || text.at(offset).isSpace();
+    });
+}
+
+// Each CR LF pair, and then each CR left, made one line feed, as the page's
+// parser reads line ends; the breaks move with the text after them.
+QString withLineFeeds(const QString &text, QList<int> *breaks)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype next = 0;
+    const auto moveBreaks = [&](qsizetype upTo) {
+        while (breaks && next < breaks->size() && breaks->at(next) <= upTo)
+            (*breaks)[next++] = int(out.size());
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        moveBreaks(i);
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            out.append(QLatin1Char('\n'));
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    moveBreaks(text.size());
+    return out;
+}
+
 // Each CR LF pair, and then each line feed left, becomes one space.
 QString lineBreaksToSpaces(QString text)
 {
@@ -449,22 +513,27 @@ QString extractPlainTextFromHtml(const QByteArray &chapter)
     return bodyPlainText(document);
 }
 
-QString searchableText(const QByteArray &chapter, bool isXhtml)
+QString searchableText(const QByteArray &chapter, bool isXhtml, QList<int> *blockBreaks)
 {
     // The text as the chapter is served: decoded by the encoding it has, so
     // that hits lie where the reader page counts them.
     const QByteArray document = Private::documentAsUtf8(chapter, isXhtml ? DocumentSyntax::Xml : DocumentSyntax::Html);
     if (isXhtml) {
         bool ok = false;
-        QString text = searchableTextFromXhtml(document, ok);
+        QString text = searchableTextFromXhtml(document, ok, blockBreaks);
         if (ok)
             return text;
     }
-    return searchableTextFromHtml(document);
+    return searchableTextFromHtml(document, blockBreaks);
 }
 
-QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
+// The text keeps the reader page's offsets, so nothing is put between two
+// blocks in it; where they meet is told apart, for the search to read a
+// space there.
+QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok, QList<int> *blockBreaks)
 {
+    if (blockBreaks)
+        blockBreaks->clear();
     // The reader shows a notice in place of a chapter nested past its
     // bound: nothing of it is found (the HTML path's parser reads no such
     // document either).
@@ -487,6 +556,8 @@ QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
                     bodyDepth = 1;
             } else {
                 ++bodyDepth;
+                if (separatesText(xml.name()))
+                    addBreak(blockBreaks, result.size());
                 if (maskDepth > 0)
                     ++maskDepth;
                 else if (xml.name().compare(QLatin1String("script"), Qt::CaseInsensitive) == 0
@@ -499,6 +570,8 @@ QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
                 maskDepth = qMax(0, maskDepth - 1);
                 if (--bodyDepth == 0)
                     done = true;
+                else if (separatesText(xml.name()))
+                    addBreak(blockBreaks, result.size());
             }
             break;
         case QXmlStreamReader::Characters:
@@ -517,15 +590,19 @@ QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok)
     xml.setEntityResolver(nullptr);
     if (!ok) {
         qCWarning(lcEpub) << "Chapter is not well-formed XHTML, reading it as HTML:" << xml.errorString();
+        if (blockBreaks)
+            blockBreaks->clear();
         return {};
     }
-    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    result = withLineFeeds(result, blockBreaks);
+    keepUnspacedBreaks(result, blockBreaks);
     return result;
 }
 
-QString searchableTextFromHtml(const QByteArray &chapter)
+QString searchableTextFromHtml(const QByteArray &chapter, QList<int> *blockBreaks)
 {
+    if (blockBreaks)
+        blockBreaks->clear();
     static const QRegularExpression selfClosed(
         QStringLiteral("<(script|style|title|textarea|iframe|noscript|xmp|noembed|noframes)(\\b[^>]*?)/>"),
         QRegularExpression::CaseInsensitiveOption);
@@ -537,22 +614,40 @@ QString searchableTextFromHtml(const QByteArray &chapter)
         return {};
     GumboNode *body = findBodyNode(root);
     QString text;
-    // Each entry carries whether it lies under a script or style element.
-    QList<std::pair<const GumboNode *, bool>> stack{{body ? body : root, false}};
+    // Each entry carries whether it lies under a script or style element,
+    // and whether it stands for the end of an element that parts the text
+    // (popped once its children are done).
+    struct Entry
+    {
+        const GumboNode *node;
+        bool masked;
+        bool end;
+    };
+    QList<Entry> stack{{body ? body : root, false, false}};
+    const GumboNode *top = stack.constFirst().node;
     while (!stack.isEmpty()) {
-        const auto [node, masked] = stack.takeLast();
+        const Entry entry = stack.takeLast();
+        const GumboNode *node = entry.node;
         if (!node)
             continue;
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
+        if (entry.end) {
+            addBreak(blockBreaks, text.size());
+        } else if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA
+                   || node->type == GUMBO_NODE_WHITESPACE) {
             const QString part = QString::fromUtf8(node->v.text.text);
-            text += masked ? QString(part.size(), QChar(0)) : part;
+            text += entry.masked ? QString(part.size(), QChar(0)) : part;
         } else if (isElement(node)) {
-            const bool childMasked = masked || isScriptOrStyleTag(node);
+            const bool childMasked = entry.masked || isScriptOrStyleTag(node);
+            if (node != top && separatesText(tagName(node))) {
+                addBreak(blockBreaks, text.size());
+                stack.append({node, childMasked, true});
+            }
             const GumboVector &children = node->v.element.children;
             for (unsigned i = children.length; i > 0; --i)
-                stack.append({static_cast<const GumboNode *>(children.data[i - 1]), childMasked});
+                stack.append({static_cast<const GumboNode *>(children.data[i - 1]), childMasked, false});
         }
     }
+    keepUnspacedBreaks(text, blockBreaks);
     return text;
 }
 

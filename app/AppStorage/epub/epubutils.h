@@ -317,9 +317,14 @@ QMap<int, QString> extractParagraphsFromHtml(const QByteArray &chapter);
 QMap<int, QString> extractParagraphsFromXhtml(const QByteArray &chapter);
 QString extractPlainTextFromXhtml(const QByteArray &chapter);
 QString extractPlainTextFromHtml(const QByteArray &chapter);
-QString searchableText(const QByteArray &chapter, bool isXhtml);
-QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok);
-QString searchableTextFromHtml(const QByteArray &chapter);
+// A chapter's text as the reader page counts its offsets: every text node
+// of the body joined as it stands, with nothing between one block and the
+// next. With `blockBreaks`, also the offsets (ascending, each once) where a
+// block element or a line break separates the text before from the text
+// after, which a reader sees as a space that the joined text does not hold.
+QString searchableText(const QByteArray &chapter, bool isXhtml, QList<int> *blockBreaks = nullptr);
+QString searchableTextFromXhtml(const QByteArray &chapter, bool &ok, QList<int> *blockBreaks = nullptr);
+QString searchableTextFromHtml(const QByteArray &chapter, QList<int> *blockBreaks = nullptr);
 
 // Chapter preparation
 EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options);

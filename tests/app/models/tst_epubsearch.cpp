@@ -35,6 +35,18 @@ QByteArray opf(const QList<std::pair<QByteArray, QByteArray>> &chapters)
         + manifest + "</manifest><spine>" + spine + "</spine></package>";
 }
 
+// A book of one chapter, HTML under "text/html" and XHTML otherwise, named
+// after the running row.
+QString oneChapterBook(const QTemporaryDir &dir, const QByteArray &chapter, const QByteArray &mediaType)
+{
+    QMap<QString, QByteArray> entries;
+    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    const QByteArray name = mediaType == "text/html" ? "one.html" : "one.xhtml";
+    entries["OEBPS/content.opf"] = opf({{name, mediaType}});
+    entries["OEBPS/" + name] = chapter;
+    return EpubTest::writeEpub(dir, QString::fromLatin1(QTest::currentDataTag()) + ".epub", entries);
+}
+
 // Four chapters: XHTML with two hits, an SVG document that mentions the word
 // but is not searched, HTML under a media type in capitals, XHTML without a hit.
 QMap<QString, QByteArray> searchBook()
@@ -78,6 +90,22 @@ bool load(EpubDataModel &model, const QString &path)
 bool searchAll(EpubSearch &search, const QString &phrase)
 {
     return ReaderSearchTest::searchAll(search, phrase, slowMs);
+}
+
+// The book at `path` loaded into `model` and searched whole for `phrase`:
+// its hits, in the list's order; none when the book does not load.
+QList<QVariantMap> hitsIn(EpubDataModel &model, const QString &path, const QString &phrase)
+{
+    if (!load(model, path))
+        return {};
+    EpubSearch search;
+    search.setBook(&model);
+    if (!searchAll(search, phrase))
+        return {};
+    QList<QVariantMap> hits;
+    for (int row = 0; row < search.count(); ++row)
+        hits << search.get(row);
+    return hits;
 }
 
 QList<int> chaptersOf(const ReaderSearch &search)
@@ -148,6 +176,8 @@ private slots:
     void newPhraseStopsInsideChapter();
     void destroyedWhileBatchesRun();
     void corpusBook();
+    void blocksReadApart_data();
+    void blocksReadApart();
 
 private:
     QTemporaryDir m_dir;
@@ -224,19 +254,10 @@ void TestEpubSearch::chaptersInOtherEncodings()
     QFETCH(QByteArray, mediaType);
     QFETCH(QString, word);
     QFETCH(int, start);
-    QMap<QString, QByteArray> entries;
-    entries["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
-    const QByteArray name = mediaType == "text/html" ? "one.html" : "one.xhtml";
-    entries["OEBPS/content.opf"] = opf({{name, mediaType}});
-    entries["OEBPS/" + name] = chapter;
-    const QString path = EpubTest::writeEpub(m_dir, QString::fromLatin1(QTest::currentDataTag()) + ".epub", entries);
     EpubDataModel model;
-    QVERIFY(load(model, path));
-    EpubSearch search;
-    search.setBook(&model);
-    QVERIFY(searchAll(search, word));
-    QCOMPARE(search.count(), 1);
-    const QVariantMap hit = search.get(0);
+    const QList<QVariantMap> hits = hitsIn(model, oneChapterBook(m_dir, chapter, mediaType), word);
+    QCOMPARE(hits.size(), 1);
+    const QVariantMap &hit = hits.first();
     QCOMPARE(hit.value("startOffset").toInt(), start);
     QCOMPARE(hit.value("endOffset").toInt(), start + int(word.size()));
     QVERIFY2(hit.value("snippet").toString().contains(QString::fromUtf8("caf\u00e9")),
@@ -468,6 +489,90 @@ void TestEpubSearch::corpusBook()
     QVERIFY(search.count() >= 100);
     QVERIFY(searchAll(search, QStringLiteral("whale")));
     QVERIFY(search.count() > 1000);
+}
+
+void TestEpubSearch::blocksReadApart_data()
+{
+    // A chapter's body, or a real book; the phrase typed; the one hit's
+    // words as the list shows them; what its offsets take of the chapter's
+    // text, which is what the reader page marks.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("mediaType");
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("marked");
+
+    const QByteArray xhtml("application/xhtml+xml");
+    QTest::newRow("word split by an inline element")
+        << QByteArray("<p>A grey s<em>k</em>y above.</p>") << xhtml << QString() << QStringLiteral("sky")
+        << QStringLiteral("A grey <b>sky</b> above.") << QStringLiteral("sky");
+    QTest::newRow("two paragraphs")
+        << QByteArray("<p>Set out in (1.2.5)</p><p>grey sky while the rain</p>") << xhtml << QString()
+        << QStringLiteral("grey") << QStringLiteral("out in (1.2.5) <b>grey</b> sky while the")
+        << QStringLiteral("grey");
+    QTest::newRow("heading and paragraph")
+        << QByteArray("<h2>Chapter One</h2><p>It was dark.</p>") << xhtml << QString() << QStringLiteral("dark")
+        << QStringLiteral("One It was <b>dark</b>.") << QStringLiteral("dark");
+    QTest::newRow("line break")
+        << QByteArray("<p>noctem flammis<br/>funalia vincunt.</p>") << xhtml << QString() << QStringLiteral("funalia")
+        << QStringLiteral("noctem flammis <b>funalia</b> vincunt.") << QStringLiteral("funalia");
+    QTest::newRow("list items")
+        << QByteArray("<ul><li>salt</li><li>pepper</li><li>oil</li></ul>") << xhtml << QString()
+        << QStringLiteral("pepper") << QStringLiteral("salt <b>pepper</b> oil") << QStringLiteral("pepper");
+    QTest::newRow("table cells")
+        << QByteArray("<table><tr><td>one</td><td>two</td></tr><tr><td>three</td></tr></table>") << xhtml
+        << QString() << QStringLiteral("two") << QStringLiteral("one <b>two</b> three") << QStringLiteral("two");
+    QTest::newRow("quotation and division")
+        << QByteArray("<div>said</div><blockquote>nothing</blockquote>") << xhtml << QString()
+        << QStringLiteral("nothing") << QStringLiteral("said <b>nothing</b>") << QStringLiteral("nothing");
+    QTest::newRow("a phrase across two paragraphs")
+        << QByteArray("<p>under a grey</p><p>sky at noon</p>") << xhtml << QString() << QStringLiteral("grey sky")
+        << QStringLiteral("under a <b>grey sky</b> at noon") << QStringLiteral("greysky");
+    QTest::newRow("two paragraphs read as HTML")
+        << QByteArray("<p>A whale</p><p>swims<br>on</p>") << QByteArray("text/html") << QString()
+        << QStringLiteral("swims") << QStringLiteral("A whale <b>swims</b> on") << QStringLiteral("swims");
+    QTest::newRow("line break of a real book")
+        << QByteArray() << xhtml << QStringLiteral("epub/wasteland-otf-obf.epub") << QStringLiteral("meis vidi")
+        << QStringLiteral("ego ipse oculis <b>meis vidi</b> in ampulla pendere,") << QStringLiteral("meisvidi");
+}
+
+void TestEpubSearch::blocksReadApart()
+{
+    // The words of a hit read as the page shows them: where one block
+    // meets the next with nothing between them, a space, and none inside a
+    // word; the hit's offsets stay those of the chapter's text.
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, mediaType);
+    QFETCH(QString, book);
+    QFETCH(QString, phrase);
+    QFETCH(QString, snippet);
+    QFETCH(QString, marked);
+    const bool html = mediaType == "text/html";
+    QString path;
+    if (book.isEmpty()) {
+        path = oneChapterBook(m_dir,
+                              html ? "<html><head><title>t</title></head><body>" + body + "</body></html>"
+                                   : EpubTest::chapter("One", body),
+                              mediaType);
+    } else {
+        path = SampleBooks::path(book);
+    }
+    EpubDataModel model;
+    const QList<QVariantMap> hits = hitsIn(model, path, phrase);
+    QCOMPARE(hits.size(), 1);
+    const QVariantMap &hit = hits.first();
+    QCOMPARE(hit.value("snippet").toString(), snippet);
+
+    const int chapter = hit.value("chapterIndex").toInt();
+    const auto spine = model.spineEntries();
+    QVERIFY(chapter < spine.size());
+    const QByteArray chapterBytes = Helpers::QZipReader(path).fileData(spine.at(chapter).first);
+    QVERIFY(!chapterBytes.isEmpty());
+    const QString text = EpubUtils::searchableText(chapterBytes, !html);
+    const int start = hit.value("startOffset").toInt();
+    const int end = hit.value("endOffset").toInt();
+    QCOMPARE(text.mid(start, end - start), marked);
 }
 
 QTEST_MAIN(TestEpubSearch)

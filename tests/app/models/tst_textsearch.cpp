@@ -197,6 +197,49 @@ private slots:
         QCOMPARE(found.front().snippet, snippet);
     }
 
+    // Where two blocks meet with nothing between them in the text, a space
+    // is read: in the phrase sought and in the words around a hit, while
+    // the hit's offsets stay the text's. A place beside white space, or
+    // none at all, changes nothing.
+    void blocksMeet_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("breaks");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QList<int>>("spans");
+        QTest::addColumn<QString>("snippet");
+        QTest::newRow("inside the hit") << "a greysky b" << QList<int>{6} << "grey sky" << QList<int>{2, 9}
+                                        << "a <b>grey sky</b> b";
+        QTest::newRow("run together is not a phrase") << "a greysky b" << QList<int>{6} << "greysky"
+                                                      << QList<int>{} << QString();
+        QTest::newRow("before and after the hit") << "saltpepperoil" << QList<int>{4, 10} << "pepper"
+                                                  << QList<int>{4, 10} << "salt <b>pepper</b> oil";
+        QTest::newRow("beside white space") << "one\n two" << QList<int>{3} << "one two" << QList<int>{0, 8}
+                                            << "<b>one two</b>";
+        QTest::newRow("none") << "onetwo" << QList<int>{} << "onetwo" << QList<int>{0, 6} << "<b>onetwo</b>";
+        QTest::newRow("ASCII run cut at the place") << "abc.def ghi" << QList<int>{4} << "abc. def"
+                                                    << QList<int>{0, 7} << "<b>abc. def</b> ghi";
+        QTest::newRow("after an accented letter")
+            << QString::fromUtf8("cafénoir") << QList<int>{4} << "cafe noir" << QList<int>{0, 8}
+            << QString::fromUtf8("<b>café noir</b>");
+    }
+
+    void blocksMeet()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, breaks);
+        QFETCH(QString, phrase);
+        QFETCH(QList<int>, spans);
+        QFETCH(QString, snippet);
+        const QList<TextSearch::Match> found = findMatches(TextSearch::prepare(text, breaks), normalize(phrase));
+        QList<int> places;
+        for (const TextSearch::Match &m : found)
+            places << m.start << m.end;
+        QCOMPARE(places, spans);
+        if (!found.isEmpty())
+            QCOMPARE(found.front().snippet, snippet);
+    }
+
     void snippetContextIsCut()
     {
         // One long word before the match: only its last 200 units are kept.

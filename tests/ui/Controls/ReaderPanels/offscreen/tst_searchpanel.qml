@@ -268,6 +268,50 @@ TestCase {
         verify(text.text.indexOf("<b>grunted Queequeg</b>") !== -1, text.text)
     }
 
+    Component {
+        id: wastelandComponent
+        Item {
+            property alias panel: panel
+            property alias search: bookSearch
+            property alias book: book
+            anchors.fill: parent
+            EpubDataModel {
+                id: book
+                source: Qt.resolvedUrl("../../../../data/samples/epub/wasteland-otf-obf.epub")
+            }
+            EpubSearch {
+                id: bookSearch
+                book: book
+            }
+            SearchPanel {
+                id: panel
+                anchors.fill: parent
+                search: bookSearch
+            }
+        }
+    }
+
+    // Lines the book parts by a line break, with no space between the words
+    // in its markup: a phrase over the break is found, and the row's name,
+    // as Qt's accessibility reports it, reads the words apart.
+    function test_rowNameReadsLinesApart_data() {
+        return [
+            { tag: "a phrase over the break", phrase: "meis vidi", words: "ego ipse oculis meis vidi in ampulla" },
+            { tag: "the last word of a line", phrase: "flammis", words: "et noctem flammis funalia vincunt." }
+        ]
+    }
+    function test_rowNameReadsLinesApart(data) {
+        const host = createTemporaryObject(wastelandComponent, testCase)
+        tryVerify(() => host.book.ready, 20000)
+        const results = findChild(host.panel, "searchResults")
+        host.panel.searchFor(data.phrase)
+        tryVerify(() => host.search.complete, 20000)
+        compare(host.search.count, 1)
+        tryVerify(() => results.itemAtIndex(0) !== null)
+        const name = AccessibleProbe.of(results.itemAtIndex(0)).name
+        verify(name.indexOf(data.words) !== -1, name)
+    }
+
     // A search that ends is said once with what it found, as an alert a
     // screen reader is told of; a first batch that leaves the book unsearched
     // says what it has so far, and the batches after it say nothing.
