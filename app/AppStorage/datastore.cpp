@@ -370,15 +370,12 @@ void DataStore::connectDatabaseThread()
     });
     connect(t, &DataBaseThread::changeNotKept, this,
             [this](const QString &what, const QString &why, const QVariantMap &subject) {
-                // The database reads reader settings refused again right
-                // after; global settings refused are read again here, and
-                // what the library keeps goes back on the screen.
+                // Settings refused are read again, and what the library
+                // keeps goes back on the screen.
                 if (what == QLatin1String("reader settings"))
-                    ++m_readerSettingsTakenBack;
-                if (what == QLatin1String("settings")) {
-                    ++m_settingsTakenBack;
-                    m_thread->call([](DataBase *db) { db->loadSettings(); });
-                }
+                    readReaderSettingsBack(subject.value(QStringLiteral("userId")).toInt());
+                if (what == QLatin1String("settings"))
+                    readSettingsBack();
                 const QString notice = notKeptNotice(what, why, subject);
                 qCWarning(lcDataStore).noquote() << "Not kept:" << notice;
                 // A book added is told with the import's other refusals too.
@@ -483,10 +480,21 @@ void DataStore::onSettingsReady(const QHash<QString, QVariant> &settings)
     // the start's steps were taken long ago. Nothing read (no row, or a
     // read that failed, which the answer does not tell apart) leaves the
     // screen as it is rather than empty it of the sign-in too.
-    if (m_settingsTakenBack > 0) {
-        --m_settingsTakenBack;
-        if (!settings.isEmpty())
-            m_settings->takeBackGlobalSettings(settings);
+    if (!m_settingsTakenBack.empty()) {
+        const quint64 asked = m_settingsTakenBack.front();
+        m_settingsTakenBack.pop_front();
+        if (settings.isEmpty())
+            return;
+        // A setting changed since this reading was asked for went to the
+        // library after it: the reading is older than the screen, and put
+        // back it would undo that change on the screen (and in the library
+        // at the next write). The library is read again behind the change.
+        if (asked != m_settings->globalChanges()) {
+            if (m_settingsTakenBack.empty())
+                readSettingsBack();
+            return;
+        }
+        m_settings->takeBackGlobalSettings(settings);
         return;
     }
     m_settings->setGlobalSettings(settings);
@@ -499,10 +507,17 @@ void DataStore::onSettingsReady(const QHash<QString, QVariant> &settings)
     m_thread->requestUserMetadata(m_settings->token());
 }
 
+void DataStore::readSettingsBack()
+{
+    // Queued behind every write handed over so far: the reading is of the
+    // library as those writes left it.
+    m_settingsTakenBack.push_back(m_settings->globalChanges());
+    m_thread->call([](DataBase *db) { db->loadSettings(); });
+}
+
 void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const QJsonObject &epubReflowable,
                                       const QJsonObject &epubFixedLayout, const QJsonObject &comic)
 {
-    Q_UNUSED(userId);
     if (!m_settings) {
         qCWarning(lcDataStore).noquote() << "Settings missing ";
         return;
@@ -510,9 +525,18 @@ void DataStore::onReaderSettingsReady(int userId, const QJsonObject &pdf, const 
     // Read again after a write was refused, the answer is what the database
     // keeps: it is not written back (it would be refused again, and said
     // twice). Every other answer is written under the settings' user.
-    const bool takenBack = m_readerSettingsTakenBack > 0;
-    if (takenBack)
-        --m_readerSettingsTakenBack;
+    const bool takenBack = !m_readerSettingsTakenBack.empty();
+    if (takenBack) {
+        const quint64 asked = m_readerSettingsTakenBack.front();
+        m_readerSettingsTakenBack.pop_front();
+        // Older than a reader setting changed since it was asked for (see
+        // onSettingsReady): read again behind that change.
+        if (asked != m_readerSettingsWritten) {
+            if (m_readerSettingsTakenBack.empty())
+                readReaderSettingsBack(userId);
+            return;
+        }
+    }
     const QScopedValueRollback applying(m_applyingKeptReaderSettings, takenBack);
     m_settings->setPdfSettings(pdf);
     m_settings->setEpubReflowableSettings(epubReflowable);
@@ -524,7 +548,15 @@ void DataStore::storeReaderSettings(Utils::ReaderType readerType, int userId, QJ
 {
     if (m_applyingKeptReaderSettings)
         return;
+    ++m_readerSettingsWritten;
     m_thread->storeReaderSettings(readerType, userId, settings);
+}
+
+void DataStore::readReaderSettingsBack(int userId)
+{
+    // As readSettingsBack: behind every write handed over so far.
+    m_readerSettingsTakenBack.push_back(m_readerSettingsWritten);
+    m_thread->requestReaderSettings(userId);
 }
 
 void DataStore::setReady(bool value)

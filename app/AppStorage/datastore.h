@@ -22,6 +22,7 @@
 #include <QtGui/QImage>
 #include <QtQml/qqml.h>
 
+#include <deque>
 #include <functional>
 
 class DataBase;
@@ -321,6 +322,8 @@ private:
 
     void connectDatabaseThread();
     void onSettingsReady(const QHash<QString, QVariant> &settings);
+    void readSettingsBack();
+    void readReaderSettingsBack(int userId);
     void onReaderSettingsReady(int userId, const QJsonObject &pdf, const QJsonObject &epubReflowable,
                                const QJsonObject &epubFixedLayout, const QJsonObject &comic);
     void storeReaderSettings(Utils::ReaderType readerType, int userId, QJsonObject settings);
@@ -337,12 +340,15 @@ private:
     QThreadPool importPool;
     QThreadPool editPool;
     bool m_ready = false;
-    // Reader settings read again after a refused write, still to come; and
-    // true while one of them is applied.
-    int m_readerSettingsTakenBack = 0;
+    // Reader settings read again after a refused write, still to come, each
+    // with how many were written when it was asked for; how many have been
+    // written; and true while one of them is applied.
+    std::deque<quint64> m_readerSettingsTakenBack;
+    quint64 m_readerSettingsWritten = 0;
     bool m_applyingKeptReaderSettings = false;
-    // Global settings read again after a refused write, still to come.
-    int m_settingsTakenBack = 0;
+    // Global settings read again after a refused write, still to come: for
+    // each, how many changes the settings had had when it was asked for.
+    std::deque<quint64> m_settingsTakenBack;
     bool m_accountUsed = true;
     bool m_closing = false;
     // The books of this computer whose missing cover was sought this run.

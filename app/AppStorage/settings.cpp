@@ -50,6 +50,7 @@ Settings::Settings(QObject *parent)
 void Settings::setGlobalValue(const QString &key, const QVariant &value)
 {
     m_globalSettings.insert(key, value);
+    ++m_globalChanges;
     emit globalSettingsUpdated(m_globalSettings);
 }
 

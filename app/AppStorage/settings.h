@@ -73,6 +73,9 @@ public:
     // written back.
     void takeBackGlobalSettings(const QHash<QString, QVariant> &kept);
     QHash<QString, QVariant> globalSettingsHash() const { return m_globalSettings; }
+    // How many times the global settings were changed here: a reading of
+    // the library asked for before a change is older than what is shown.
+    quint64 globalChanges() const { return m_globalChanges; }
     bool guestSession() const;
     void setGuestSession(bool guest);
 
@@ -225,6 +228,7 @@ private:
     bool sameReaderPresetValues(const QJsonObject &preset, const QJsonObject &other) const;
 
     QHash<QString, QVariant> m_globalSettings;
+    quint64 m_globalChanges = 0;
     QJsonObject m_pdfSettings;
     QJsonObject m_epubReflowableSettings;
     QJsonObject m_epubFixedLayoutSettings;

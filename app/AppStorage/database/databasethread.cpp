@@ -343,12 +343,10 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
         return;
     case 24: {
         const auto &j = as<DBJobStoreReaderSettings>(job);
-        // A refusal is told before what the reader shows goes back to what
-        // is kept: the store takes the settings read again for the kept ones.
-        if (!db->keepChange(QStringLiteral("reader settings"),
-                            changeSubject({{"userId", j.userId}, {"readerType", int(j.readerType)}}),
-                            [&] { db->storeReaderSettings(j.readerType, j.userId, j.settings); }))
-            db->requestReaderSettings(j.userId);
+        // A refusal is told; the store reads the kept settings back.
+        db->keepChange(QStringLiteral("reader settings"),
+                       changeSubject({{"userId", j.userId}, {"readerType", int(j.readerType)}}),
+                       [&] { db->storeReaderSettings(j.readerType, j.userId, j.settings); });
         return;
     }
     case 25:

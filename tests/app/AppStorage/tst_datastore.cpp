@@ -500,6 +500,79 @@ private slots:
         QCOMPARE(notKept.count(), 1);
     }
 
+    // A setting changed while the library is being read back after a
+    // refusal is newer than that reading: it stays on the screen, which
+    // shows what the library keeps once the reading is done again.
+    void aChangeMadeWhileARefusalIsReadBackStays_data()
+    {
+        QTest::addColumn<bool>("reader");
+        QTest::newRow("global settings") << false;
+        QTest::newRow("reader settings") << true;
+    }
+
+    void aChangeMadeWhileARefusalIsReadBackStays()
+    {
+        QFETCH(bool, reader);
+        QTemporaryDir dir;
+        // The later change, and what shows it.
+        const auto change = [reader](Settings *s) {
+            if (reader)
+                s->updateEpubReflowableSettingsWithEntries({{"fontFamily", "Later Serif"}});
+            else
+                s->setAppearance(QStringLiteral("dark"));
+        };
+        const auto shownChange = [reader](Settings *s) {
+            return reader ? s->epubReflowableSettings().value("fontFamily").toString() : s->appearance();
+        };
+        const QString later = reader ? QStringLiteral("Later Serif") : QStringLiteral("dark");
+        QString refusedShown;
+        {
+            Store store = open(dir.path());
+            QVERIFY(store);
+            Settings *s = store->settings();
+            s->setUserId(1);
+            store->requestReaderSettings(1);
+            s->setAppearance(QStringLiteral("light"));
+            QVERIFY(settle(store.get()));
+            const int pages = sqlValue(store.get(), "PRAGMA page_count;").toInt();
+            QVERIFY(pages > 0);
+            sql(store.get(), QStringLiteral("PRAGMA max_page_count = %1;").arg(pages));
+
+            // Heard at once, before the reading asked for it is answered:
+            // room again, and another setting changed.
+            int heard = 0;
+            connect(store.get(), &DataStore::changeNotKept, this, [&](const QString &what) {
+                QCOMPARE(what, reader ? QStringLiteral("reader settings") : QStringLiteral("settings"));
+                if (heard++ > 0)
+                    return;
+                sql(store.get(), "PRAGMA max_page_count = 1073741823;");
+                change(s);
+            });
+            // More than the pages held free can take.
+            const QString large(30000, QLatin1Char('x'));
+            if (reader)
+                s->updatePdfSettingsWithEntries({{"colorScheme", large}});
+            else
+                s->setLanguage(large);
+            QTRY_COMPARE_WITH_TIMEOUT(heard, 1, 10000);
+            QVERIFY(settle(store.get()));
+            QVERIFY(settle(store.get()));
+            QCOMPARE(heard, 1);
+            QCOMPARE(shownChange(s), later);
+            refusedShown = reader ? s->pdfSettings().value("colorScheme").toString() : s->language();
+        }
+        // What the screen showed is what the library keeps.
+        Store store = open(dir.path());
+        QVERIFY(store);
+        store->settings()->setUserId(1);
+        store->requestReaderSettings(1);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(shownChange(store->settings()), later);
+        QCOMPARE(reader ? store->settings()->pdfSettings().value("colorScheme").toString()
+                        : store->settings()->language(),
+                 refusedShown);
+    }
+
     void highlightWithoutRowIsAFailure()
     {
         Store store(new DataStore());
