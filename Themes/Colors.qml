@@ -35,6 +35,9 @@ QtObject {
     // An icon drawn in the text's colour: the text itself, unless a reading
     // theme re-inks its thin strokes for the paper.
     property color iconText: text
+    // What is drawn on an accent fill: white, unless a reading theme that
+    // re-inks the accent needs another ink to read on it.
+    property color textOnAccent: "#ffffff"
 
     // Read-only roles that differ by appearance.
     readonly property color cardShadow: dark ? Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.8) : Qt.rgba(0, 0, 0, 0.08)
@@ -84,7 +87,6 @@ QtObject {
     // surface, the background and a field's fill, where such messages lie.
     readonly property color textDanger: Contrast.standingOut(danger, [surface, background,
                                                                       Contrast.over(fieldFill, surface)], 4.5)
-    readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"
     // The text of empty states (and their icon): faint, but read, as the

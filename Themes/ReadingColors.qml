@@ -21,6 +21,7 @@ Colors {
     accentSoft: set.readingTheme.accentSoft || Qt.alpha(set.accent, Theme.color.accentSoft.a)
     disabled: set.readingTheme.disabled || Theme.color.disabled
     iconText: set.readingTheme.iconText || set.text
+    textOnAccent: set.readingTheme.textOnAccent || Theme.color.textOnAccent
     popoverColor: set.readingTheme.dark ? Theme.darkColor : Theme.lightColor
     followsSystem: !!set.readingTheme.followsSystem
 }

@@ -193,6 +193,10 @@ QtObject {
             disabled: chosen("paper") ? readableShade(color.disabled, paper, markContrast).toString()
                                       : color.disabled.toString(),
             iconText: chosen("paper") ? readableShade(text, paper, markContrast).toString() : undefined,
+            // A re-inked accent may be light (on a dark paper): what is drawn
+            // on an accent fill (the play button, an active tool) takes the
+            // shade of white that reads on it.
+            textOnAccent: chosen("paper") ? readableShade("#ffffff", accent, linkContrast).toString() : undefined,
             dark: isDarkPaper(paper),
             followsSystem: followsSystem && !chosen("paper")
         }

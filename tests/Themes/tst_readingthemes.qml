@@ -99,6 +99,7 @@ TestCase {
         const filled = Qt.rgba(fill.r * fill.a + ground.r * (1 - fill.a), fill.g * fill.a + ground.g * (1 - fill.a),
                                fill.b * fill.a + ground.b * (1 - fill.a), 1)
         verify(contrast(theme.accent, filled) >= 4.5, theme.accent + " on " + theme.accentSoft + " over " + theme.paper)
+        verify(contrast(theme.textOnAccent, theme.accent) >= 4.5, theme.textOnAccent + " on " + theme.accent)
     }
 
     // The scheme's own papers keep the controls' colours they were drawn
@@ -118,7 +119,8 @@ TestCase {
             dark: theme.dark, text: theme.text, link: theme.link, surface: theme.paper, background: theme.paper })
         verify(set && plain)
         for (const role of ["accent", "accentSoft", "accentBorder", "accentTint", "accentHover", "disabled",
-                            "focusRing", "iconAccent", "iconOnAccentSoft", "selection", "text", "surface"])
+                            "focusRing", "iconAccent", "iconOnAccentSoft", "selection", "text", "surface",
+                            "iconText", "textOnAccent"])
             compare(set[role], plain[role], role)
     }
 
