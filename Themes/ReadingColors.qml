@@ -3,8 +3,9 @@ import Themes
 
 // The colour set of a reader while a book is open, made from its reading
 // theme (Theme.readingTheme): the paper under everything, the scheme's text
-// and links, and the accent and the grey of the controls as the theme
-// re-inks them for the paper. Every part of the reader (its bars, panels and
+// and links, and the controls' inks (the accent and its soft fill, the grey
+// of what is off, icons in the text's colour, what lies on an accent fill)
+// as the theme re-inks them for a paper of one's own. Every part of the reader (its bars, panels and
 // settings sheet) draws in this set through its scope, so whatever a paper
 // of one's own re-inks reaches every control drawn on it.
 Colors {
