@@ -5,8 +5,10 @@ import QtQuick.Controls.impl
 import Themes
 
 // An on/off toggle: the label leads and a 32 × 16 pill trails, its handle
-// keeping 2 px from either end. Outline, handle and text are the accent when
-// on and grey when off; the pill is filled with the scope's surface.
+// keeping 2 px from either end. Outline, handle and text are the scope's
+// accent when on and its grey when off, so that a reading theme that re-inks
+// them for its paper re-inks every switch; the pill is filled with the
+// scope's surface.
 T.Switch {
     id: control
 
@@ -31,9 +33,9 @@ T.Switch {
         leftPadding: 0
         rightPadding: 0
         padding: (height - 16) / 2
-        color: ThemeScope.color.surface
+        color: control.ThemeScope.color.surface
         border.width: 1
-        border.color: control.checked ? Theme.primary : Theme.buttonDisabledColor
+        border.color: control.checked ? control.ThemeScope.color.accent : control.ThemeScope.color.disabled
 
         Rectangle {
             x: Math.max(2, Math.min(parent.width - width, control.visualPosition * parent.width - (width / 2)) - 2)
@@ -41,7 +43,7 @@ T.Switch {
             width: 12
             height: 12
             radius: 12
-            color: control.checked ? Theme.primary : Theme.buttonDisabledColor
+            color: control.checked ? control.ThemeScope.color.accent : control.ThemeScope.color.disabled
             border.width: control.visualFocus ? 2 : 0
             border.color: control.palette.highlight
 
@@ -60,6 +62,6 @@ T.Switch {
         text: control.text
         // Labels can be names from outside: shown as written.
         textFormat: Text.PlainText
-        color: control.checked ? Theme.primary : Theme.buttonDisabledColor
+        color: control.checked ? control.ThemeScope.color.accent : control.ThemeScope.color.disabled
     }
 }

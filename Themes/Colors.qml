@@ -24,6 +24,20 @@ QtObject {
     property color link: accent
     property color background: dark ? "#18181a" : "#f5f6f9"
     property color surface: dark ? "#242425" : "#ffffff"
+    // The colour of what is chosen or on, and the grey of what is off or
+    // cannot be used: the same in both appearances, re-inked by a reading
+    // theme on a paper they do not read on.
+    property color accent: "#2c7aff"
+    property color disabled: "#727272"
+    // The accent's soft fill (a chosen pill's, a small button's), thinned
+    // by a reading theme where the accent laid on it would not read.
+    property color accentSoft: Qt.alpha(accent, 0.1)
+    // An icon drawn in the text's colour: the text itself, unless a reading
+    // theme re-inks its thin strokes for the paper.
+    property color iconText: text
+    // What is drawn on an accent fill: white, unless a reading theme that
+    // re-inks the accent needs another ink to read on it.
+    property color textOnAccent: "#ffffff"
 
     // Read-only roles that differ by appearance.
     readonly property color cardShadow: dark ? Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.8) : Qt.rgba(0, 0, 0, 0.08)
@@ -33,8 +47,6 @@ QtObject {
     readonly property color panelShadow: dark ? Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.5) : Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.06)
 
     // Read-only roles, the same in both appearances.
-    readonly property color accent: "#2c7aff"
-    readonly property color accentSoft: Qt.alpha(accent, 0.1)
     readonly property color accentBorder: Qt.alpha(accent, 0.4)
     readonly property color accentTint: Qt.alpha(accent, 0.15)
     // A keyboard focus ring lies on the surface or on the background beside
@@ -75,7 +87,6 @@ QtObject {
     // surface, the background and a field's fill, where such messages lie.
     readonly property color textDanger: Contrast.standingOut(danger, [surface, background,
                                                                       Contrast.over(fieldFill, surface)], 4.5)
-    readonly property color textOnAccent: "#ffffff"
     readonly property color textMuted: "#85889f"
     readonly property color textSubtle: "#9ea1c0"
     // The text of empty states (and their icon): faint, but read, as the
@@ -107,7 +118,6 @@ QtObject {
     readonly property color warning: "#fed000"
     readonly property color ratingStar: Qt.alpha(textMuted, 0.2)
     readonly property color ratingStarFill: "#fed000"
-    readonly property color disabled: "#727272"
     readonly property color logoPlaceholder: "#ffffff"
     readonly property color logoPlaceholderIcon: "#ced2d9"
     readonly property color navPillCount: "#797ebb"

@@ -57,6 +57,13 @@ QtObject {
     ]
     // The least contrast of a link's text against the paper it is read on.
     readonly property real linkContrast: 4.5
+    // The contrast a control's mark of thin strokes (an icon, a switch's
+    // outline, a plus) is re-inked to on a paper of one's own: its strokes
+    // cover only part of the pixels they cross (a one-pixel stroke of a
+    // 24-unit icon drawn at 12 px lies half in each of two rows), so what is
+    // drawn of it stands out by far less than its colour; taken to 11:1 (or
+    // black or white, where the paper allows no more) it is seen by 3:1.
+    readonly property real markContrast: 11
     // What Auto ("system") stands for while the desktop is light or dark.
     readonly property var systemReadingThemes: ({ light: "white", dark: "night" })
 
@@ -160,18 +167,36 @@ QtObject {
         if (!chosen("text") && !chosen("link") && !chosen("paper")) {
             return {
                 name: base.name, paper: base.paper, text: base.text, dark: base.dark,
-                link: linkOn(base.paper), followsSystem: followsSystem
+                link: linkOn(base.paper), accent: color.accent.toString(), disabled: color.disabled.toString(),
+                followsSystem: followsSystem
             }
         }
         // The scheme's text on a paper of one's own is re-inked as its links
         // are, to its nearest shade that reads there; a text colour of one's
         // own is drawn as chosen.
         const paper = chosen("paper") ? custom.paper : base.paper
+        const text = chosen("text") ? custom.text : readableShade(base.text, paper, linkContrast).toString()
+        // The controls drawn on a paper of one's own (a switch on or off, a
+        // section's plus, a step's minus and plus, a chosen option, a pill)
+        // are re-inked as the text is, to the shades that marks of thin
+        // strokes need; the scheme's own papers keep the colours they were
+        // drawn for. The roles left out keep the set's own.
+        const accent = chosen("paper") ? readableShade(color.accent, paper, markContrast).toString()
+                                       : color.accent.toString()
         return {
             name: "custom-" + base.name,
             paper: paper,
-            text: chosen("text") ? custom.text : readableShade(base.text, paper, linkContrast).toString(),
+            text: text,
             link: chosen("link") ? custom.link : linkOn(paper),
+            accent: accent,
+            accentSoft: chosen("paper") ? readableSoftFill(accent, paper).toString() : undefined,
+            disabled: chosen("paper") ? readableShade(color.disabled, paper, markContrast).toString()
+                                      : color.disabled.toString(),
+            iconText: chosen("paper") ? readableShade(text, paper, markContrast).toString() : undefined,
+            // A re-inked accent may be light (on a dark paper): what is drawn
+            // on an accent fill (the play button, an active tool) takes the
+            // shade of white that reads on it.
+            textOnAccent: chosen("paper") ? readableShade("#ffffff", accent, linkContrast).toString() : undefined,
             dark: isDarkPaper(paper),
             followsSystem: followsSystem && !chosen("paper")
         }
@@ -181,6 +206,23 @@ QtObject {
     // least) that stands out from the opaque `paper` by `wanted`.
     function readableShade(color, paper, wanted) {
         return Contrast.nearestReadable(Qt.darker(color, 1.0), Qt.darker(paper, 1.0), wanted)
+    }
+
+    // The accent's soft fill under the accent itself (a chosen pill's name
+    // lies on it) on the opaque `paper`: as thick as the accent's, and
+    // thinner where that would take the ground so far towards the ink that
+    // the name no longer reads by 4.5:1 on it (a mid-grey paper, where even
+    // black or white reads by little more than that on the bare paper).
+    function readableSoftFill(accent, paper) {
+        const ink = Qt.darker(accent, 1.0)
+        const ground = Qt.darker(paper, 1.0)
+        const steps = 10
+        for (let step = steps; step > 0; --step) {
+            const fill = Qt.alpha(ink, color.accentSoft.a * step / steps)
+            if (Contrast.ratio(ink, Contrast.over(fill, ground)) >= linkContrast)
+                return fill
+        }
+        return Qt.alpha(ink, 0)
     }
 
     // Dark when the perceived brightness is under 128 of 255; computed on the

@@ -3,7 +3,11 @@ import QtTest
 import Themes
 
 TestCase {
+    id: testCase
     name: "ReadingThemes"
+
+    Component { id: readingColors; ReadingColors {} }
+    Component { id: plainColors; Colors { dark: false } }
 
     function init() {
         Theme.appearance = "light"
@@ -86,6 +90,38 @@ TestCase {
         verify(contrast(theme.text, theme.paper) >= 4.5, theme.text + " on " + theme.paper)
         verify(contrast(theme.link, theme.paper) >= 4.5, theme.link + " on " + theme.paper)
         compare(Theme.readingTheme(data.name, { paper: data.paper, text: "#888888" }).text, "#888888")
+        // The controls' inks too: the accent, the grey of what is off, and
+        // the accent on its own soft fill laid over the paper.
+        verify(contrast(theme.accent, theme.paper) >= 4.5, theme.accent + " on " + theme.paper)
+        verify(contrast(theme.disabled, theme.paper) >= 4.5, theme.disabled + " on " + theme.paper)
+        const fill = Qt.color(theme.accentSoft)
+        const ground = Qt.darker(theme.paper, 1.0)
+        const filled = Qt.rgba(fill.r * fill.a + ground.r * (1 - fill.a), fill.g * fill.a + ground.g * (1 - fill.a),
+                               fill.b * fill.a + ground.b * (1 - fill.a), 1)
+        verify(contrast(theme.accent, filled) >= 4.5, theme.accent + " on " + theme.accentSoft + " over " + theme.paper)
+        verify(contrast(theme.textOnAccent, theme.accent) >= 4.5, theme.textOnAccent + " on " + theme.accent)
+    }
+
+    // The scheme's own papers keep the controls' colours they were drawn
+    // for, whatever text or link colour of one's own is chosen.
+    function test_schemePapersKeepControlInks_data() {
+        const rows = []
+        for (const t of Theme.readingThemes) {
+            rows.push({ tag: t.name, name: t.name, custom: null })
+            rows.push({ tag: t.name + " with own text and link", name: t.name, custom: { text: "#888888", link: "#00ff00" } })
+        }
+        return rows
+    }
+    function test_schemePapersKeepControlInks(data) {
+        const theme = Theme.readingTheme(data.name, data.custom)
+        const set = createTemporaryObject(readingColors, testCase, { readingTheme: theme })
+        const plain = createTemporaryObject(plainColors, testCase, {
+            dark: theme.dark, text: theme.text, link: theme.link, surface: theme.paper, background: theme.paper })
+        verify(set && plain)
+        for (const role of ["accent", "accentSoft", "accentBorder", "accentTint", "accentHover", "disabled",
+                            "focusRing", "iconAccent", "iconOnAccentSoft", "selection", "text", "surface",
+                            "iconText", "textOnAccent"])
+            compare(set[role], plain[role], role)
     }
 
     function test_resolveEveryTheme_data() {

@@ -135,6 +135,10 @@ Item {
                     elide: Text.ElideRight
                 }
 
+                // Open, the mark is a line of the border's height on the
+                // baseline: a picture of its own fills that one pixel's
+                // height, where the square minus squeezed into it kept
+                // almost nothing of its stroke.
                 ColorImage {
                     id: icon
                     objectName: "sectionIcon"
@@ -143,9 +147,9 @@ Item {
                     width: Theme.size.settingsSectionIcon
                     height: root.expanded ? Theme.size.border : Theme.size.settingsSectionIcon
                     sourceSize: Qt.size(width, height)
-                    source: root.expanded ? "qrc:/qt/qml/PaperloomStyle/resources/icons/minus.svg"
+                    source: root.expanded ? "qrc:/qt/qml/PaperloomStyle/resources/icons/section-open.svg"
                                           : "qrc:/qt/qml/PaperloomStyle/resources/icons/plus.svg"
-                    color: root.expanded ? header.ThemeScope.color.text : header.ThemeScope.color.accent
+                    color: root.expanded ? header.ThemeScope.color.iconText : header.ThemeScope.color.accent
                 }
             }
         }

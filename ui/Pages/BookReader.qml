@@ -47,14 +47,8 @@ FocusScope {
     property int readingLocalId: -1
     property string listening: ""
     property var readingTheme: Theme.readingTheme("white", {})
-    readonly property Colors readingColors: Colors {
-        dark: root.readingTheme.dark
-        text: root.readingTheme.text
-        link: root.readingTheme.link
-        surface: root.readingTheme.paper
-        background: root.readingTheme.paper
-        popoverColor: root.readingTheme.dark ? Theme.darkColor : Theme.lightColor
-        followsSystem: !!root.readingTheme.followsSystem
+    readonly property Colors readingColors: ReadingColors {
+        readingTheme: root.readingTheme
     }
     readonly property bool fullScreen: Window.window !== null && Window.visibility === Window.FullScreen
     property int windowedVisibility: Window.Windowed

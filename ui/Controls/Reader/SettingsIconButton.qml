@@ -6,9 +6,10 @@ import QtQuick.Templates as T
 import Themes
 
 // The icon-only button of the reader's settings: one icon of the style's set
-// in the text colour, in the accent under the pointer, with keyboard focus or
-// while it is the chosen option. Its text is never drawn: it is the tool tip
-// and the name screen readers give it. What a click does is the user's.
+// in the text colour (its shade for an icon's thin strokes), in the accent
+// under the pointer, with keyboard focus or while it is the chosen option.
+// Its text is never drawn: it is the tool tip and the name screen readers
+// give it. What a click does is the user's.
 T.AbstractButton {
     id: button
 
@@ -65,7 +66,7 @@ T.AbstractButton {
             source: button.iconName !== ""
                     ? "qrc:/qt/qml/PaperloomStyle/resources/icons/" + button.iconName + ".svg" : ""
             color: button.chosen || button.hovered || button.visualFocus
-                   ? button.ThemeScope.color.accent : button.ThemeScope.color.text
+                   ? button.ThemeScope.color.accent : button.ThemeScope.color.iconText
             transform: Translate { y: button.down ? 1 : 0 }
         }
     }

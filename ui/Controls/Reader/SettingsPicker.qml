@@ -146,7 +146,7 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: Theme.radius.pill
-        color: Qt.alpha(root.ThemeScope.color.accent, 0.1)
+        color: root.ThemeScope.color.accentSoft
         border.width: root.visualFocus ? Theme.size.focusRing : 0
         border.color: root.ThemeScope.color.focusRing
     }

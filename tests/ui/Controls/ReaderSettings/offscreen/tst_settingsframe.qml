@@ -294,7 +294,7 @@ TestCase {
         verify(first)
         compare(first.shown, 3)
         tryCompare(section, "height", 48 + 16 + 40 + 16)
-        compare(String(icon.source), "qrc:/qt/qml/PaperloomStyle/resources/icons/minus.svg")
+        compare(String(icon.source), "qrc:/qt/qml/PaperloomStyle/resources/icons/section-open.svg")
         compare(icon.height, 1)
         compare(icon.color, Theme.color.text)
         mouseClick(header)
