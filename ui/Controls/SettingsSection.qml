@@ -138,17 +138,20 @@ Item {
                 // Open, the mark is a line of the border's height on the
                 // baseline: a picture of its own fills that one pixel's
                 // height, where the square minus squeezed into it kept
-                // almost nothing of its stroke.
+                // almost nothing of its stroke. Closed, a plus drawn for this
+                // size, its strokes on whole pixels: the large icon's
+                // strokes scaled down fell half on each of two rows and
+                // showed half their colour. Either is put on a whole pixel.
                 ColorImage {
                     id: icon
                     objectName: "sectionIcon"
                     anchors.right: parent.right
-                    y: title.y + title.baselineOffset - height
+                    y: Math.round(title.y + title.baselineOffset - height)
                     width: Theme.size.settingsSectionIcon
                     height: root.expanded ? Theme.size.border : Theme.size.settingsSectionIcon
                     sourceSize: Qt.size(width, height)
                     source: root.expanded ? "qrc:/qt/qml/PaperloomStyle/resources/icons/section-open.svg"
-                                          : "qrc:/qt/qml/PaperloomStyle/resources/icons/plus.svg"
+                                          : "qrc:/qt/qml/PaperloomStyle/resources/icons/section-closed.svg"
                     color: root.expanded ? header.ThemeScope.color.iconText : header.ThemeScope.color.accent
                 }
             }

@@ -24,7 +24,7 @@ SettingsSection {
 
             SettingsIconButton {
                 objectName: "marginDecrease"
-                iconName: "minus"
+                iconName: "minus-small"
                 iconSize: Theme.size.marginButtonIcon
                 padding: 2 * Theme.size.border
                 Layout.margins: -2 * Theme.size.border
@@ -43,7 +43,7 @@ SettingsSection {
 
             SettingsIconButton {
                 objectName: "marginIncrease"
-                iconName: "plus"
+                iconName: "plus-small"
                 iconSize: Theme.size.marginButtonIcon
                 padding: 2 * Theme.size.border
                 Layout.margins: -2 * Theme.size.border

@@ -285,7 +285,7 @@ TestCase {
         compare(section.height, 48)
         const header = findChild(section, "sectionHeader")
         const icon = findChild(section, "sectionIcon")
-        compare(String(icon.source), "qrc:/qt/qml/PaperloomStyle/resources/icons/plus.svg")
+        compare(String(icon.source), "qrc:/qt/qml/PaperloomStyle/resources/icons/section-closed.svg")
         compare(icon.color, Theme.color.accent)
         section.value = 3
         mouseClick(header)

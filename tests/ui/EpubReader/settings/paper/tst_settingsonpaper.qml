@@ -145,17 +145,14 @@ TestCase {
     // Where its strokes are drawn most fully, a control's mark stands out by
     // 3:1 (the least for what is not text) and a text by 4.5:1, as the
     // page's text is re-inked to, from what it lies on (a glyph's fullest
-    // pixels come within a step of 255 of its colour: 4.47). A mark already
-    // in black or white, on a paper from which no ink stands out further
-    // (a mid grey, a saturated red), is drawn as well as its strokes allow:
-    // its thinnest (a one-pixel stroke split over two rows) shows half its
-    // colour, which must still stand out by 2:1.
+    // pixels come within a step of 255 of its colour: 4.47). Thin marks are
+    // drawn on whole pixels, so that even a one-pixel stroke in black or
+    // white on a mid grey or a saturated paper shows its whole colour.
     function check(sheet, mark, paper, failures) {
         const drawn = measured(sheet, mark)
         verify(drawn.pixels > 0, mark.name + " is grabbed")
         const ink = Qt.darker(inkOf(mark), 1.0)
-        const extreme = mark.kind !== "text" && (ink.hslLightness === 0 || ink.hslLightness === 1)
-        const wanted = mark.kind === "text" ? 4.47 : extreme ? 2 : 3
+        const wanted = mark.kind === "text" ? 4.47 : 3
         const ok = drawn.ink > 0 && drawn.darkest >= wanted
         if (!ok) {
             failures.push(mark.name + " in " + ink + " on " + paper + ": " + (drawn.ink > 0
