@@ -1198,6 +1198,15 @@ TestCase {
         tryVerify(() => books.currentItem.activeFocus && books.currentItem.keyboardFocused, 2000)
         verify(books.currentItem === book)
         tryVerify(() => inSight(book), 2000, "the book Shift+Tab reaches comes into sight")
+        // Its details open from it and, closed by Escape, give it the keys
+        // back: the card in sight is the one kept under them.
+        const details = findChild(book, "detailsLoader")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => details.item && details.item.opened, 5000, "Return opens the book's details")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !details.item || !details.item.visible, 5000, "Escape closes the details")
+        tryVerify(() => books.currentItem === book && book.activeFocus && book.keyboardFocused, 5000,
+                  "the book the details were opened from has the keys again, with its ring")
     }
 
     // ---- Groups view
