@@ -28,6 +28,16 @@ const QString Page = QStringLiteral("page");
 // same. Such a create goes again only after a list of the service's
 // bookmarks of the book, read after it left, shows no bookmark at its place.
 const QString CreateSent = QStringLiteral("create_sent");
+// Kept here only, never sent: the first words of the EPUB page a bookmark
+// was made on, which tell it apart from the other bookmarks of its chapter
+// (they all carry the chapter's title). The service's record has no such
+// field: it is never sent, a record the service answers with keeps the
+// words of the one made here, and whatever the service itself may send
+// under that name is not taken, so the words are only ever the page's.
+const QString FirstWords = QStringLiteral("first_words");
+// The words kept: the first eight at most, in at most 60 characters.
+constexpr int FirstWordsCount = 8;
+constexpr qsizetype FirstWordsLength = 60;
 
 // The fields that say where a bookmark is: the only ones taken from the
 // reader and the only ones the service is sent.
@@ -52,6 +62,63 @@ bool valuesMatch(const QJsonValue &a, const QJsonValue &b)
     if (a.isDouble() && b.isDouble())
         return std::abs(a.toDouble() - b.toDouble()) < 1e-6;
     return a.isNull() == b.isNull() && a.isUndefined() == b.isUndefined();
+}
+
+// A page's first words as a bookmark keeps them. They are the book's text,
+// so they are made plain text here, on the one way into the store: control
+// and format characters (direction marks and overrides among them) and line
+// or paragraph separators become spaces, every run of white space one
+// space, and the words are cut to the bound, a word that would pass it left
+// out (only a first word longer than the bound is cut inside, never within
+// a character).
+QString firstWordsOf(const QJsonValue &value)
+{
+    if (!value.isString())
+        return {};
+    // Far more than the bound needs: a long text is not read to its end.
+    const QList<uint> codePoints = value.toString().left(FirstWordsLength * 16).toUcs4();
+    QString plain;
+    for (const uint c : codePoints) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        const bool blank = category == QChar::Other_Control || category == QChar::Other_Format
+                           || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+                           || QChar::isSpace(char32_t(c));
+        if (blank)
+            plain.append(QLatin1Char(' '));
+        else
+            plain.append(QChar::fromUcs4(char32_t(c)));
+    }
+    QString words;
+    int count = 0;
+    for (const QString &word : plain.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (count == FirstWordsCount)
+            break;
+        const qsizetype length = words.isEmpty() ? word.size() : words.size() + 1 + word.size();
+        if (length > FirstWordsLength) {
+            if (words.isEmpty()) {
+                qsizetype cut = FirstWordsLength;
+                if (word.at(cut - 1).isHighSurrogate())
+                    --cut;
+                words = word.left(cut);
+            }
+            break;
+        }
+        if (!words.isEmpty())
+            words.append(QLatin1Char(' '));
+        words.append(word);
+        ++count;
+    }
+    return words;
+}
+
+// A record of the service as it is kept: with the fields that only this
+// computer knows taken from the record made here, never from the service.
+QJsonObject withOwnFields(QJsonObject service, const QJsonObject &mine)
+{
+    service.remove(FirstWords);
+    if (const QJsonValue words = mine.value(FirstWords); words.isString())
+        service.insert(FirstWords, words);
+    return service;
 }
 
 QJsonObject locationOf(const QJsonObject &bookmark)
@@ -158,6 +225,8 @@ QString BookmarkStore::add(int localBookId, const QJsonObject &bookmark)
             continue;
         record.insert(field, value);
     }
+    if (const QString words = firstWordsOf(bookmark.value(FirstWords)); !words.isEmpty())
+        record.insert(FirstWords, words);
     record.insert(Key, QUuid::createUuid().toString(QUuid::WithoutBraces));
     record.insert(Pending, Create);
     noteChange(localBookId, bookmarkKey(record));
@@ -535,11 +604,11 @@ bool BookmarkStore::takeCreated(QJsonArray &bookmarks, const QString &key, const
         if (bookmarkKey(value.toObject()) == serviceKey)
             return false;
     }
-    QJsonObject record = created;
+    QJsonObject record = withOwnFields(created, {});
     record.remove(Pending);
     for (qsizetype i = 0; i < bookmarks.size(); ++i) {
         if (bookmarkKey(bookmarks.at(i).toObject()) == key) {
-            bookmarks.replace(i, record);
+            bookmarks.replace(i, withOwnFields(record, bookmarks.at(i).toObject()));
             return true;
         }
     }
@@ -692,15 +761,14 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
     for (const QJsonValue &value : bookmarks) {
         const QJsonObject remote = value.toObject();
         const QString remoteKey = bookmarkKey(remote);
-        QJsonValue kept = value;
+        QJsonValue kept = withOwnFields(remote, {});
         bool known = false;
         for (const QJsonValue &mine : local) {
             if (bookmarkKey(mine.toObject()) != remoteKey)
                 continue;
             known = true;
             // Removed here, still there: the removal goes on.
-            if (pendingOf(mine) == Delete)
-                kept = mine;
+            kept = pendingOf(mine) == Delete ? mine : QJsonValue(withOwnFields(remote, mine.toObject()));
             break;
         }
         // Gone from here after the list was read (its delete answered):
@@ -715,6 +783,7 @@ void BookmarkStore::setRemote(int userId, int remoteBookId, const QJsonArray &bo
                 const QString mineKey = bookmarkKey(mine.toObject());
                 if (pendingOf(mine) == Create && !taken.contains(mineKey) && samePlace(mine.toObject(), remote)) {
                     taken.insert(mineKey);
+                    kept = withOwnFields(remote, mine.toObject());
                     break;
                 }
             }

@@ -23,6 +23,8 @@ class DataBaseThread;
 // its key: the service's id once it has one, its local UUID before. Records
 // marked `pending` "create" are still to be made on the service, records
 // marked "delete" still to be deleted there (and are no longer shown).
+// Only the place is sent: the first words of an EPUB page that a record
+// made here keeps ("first_words", bounded plain text) stay on this computer.
 class BookmarkStore : public QObject
 {
     Q_OBJECT

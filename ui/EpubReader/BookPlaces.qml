@@ -75,7 +75,7 @@ QtObject {
     function bookmarkHere(pageLabel) {
         const position = controller.readingPosition
         return M.bookmarkHere(position.chapterIndex, position.pagePositionInBook, chaptersCount,
-                              controller.isFixedLayout, pageLabel, position.cfi)
+                              controller.isFixedLayout, pageLabel, position.cfi, position.firstWords)
     }
     function bookmarkInView(bookmark) {
         const chapter = M.bookmarkChapter(bookmark)

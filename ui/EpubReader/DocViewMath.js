@@ -65,16 +65,34 @@ function chaptersOf(count) {
     return count > 0 ? count : 1
 }
 
-function bookmarkHere(chapterIndex, positionInBook, chapters, isFixedLayout, label, cfi) {
+// The words of a page after the label a bookmark carries: a chapter's first
+// page begins with its heading, which the label already says. Words that are
+// nothing but the label stay as they are.
+function wordsAfterLabel(words, label) {
+    var flowing = String(words).replace(/\s+/g, " ").trim()
+    var heading = typeof label === "string" ? label.replace(/\s+/g, " ").trim() : ""
+    if (heading === "" || flowing.indexOf(heading) !== 0)
+        return flowing
+    var rest = flowing.slice(heading.length).trim()
+    return rest !== "" ? rest : flowing
+}
+
+// The page's first words, where the page gave them, name the bookmark
+// beside its label, which all bookmarks of a chapter share; the store
+// bounds them and keeps them as plain text.
+function bookmarkHere(chapterIndex, positionInBook, chapters, isFixedLayout, label, cfi, firstWords) {
     var n = chaptersOf(chapters)
     var inChapter = isFixedLayout ? 0 : Math.max(0, positionInBook * n - chapterIndex)
-    return {
+    var bookmark = {
         "title": label,
         "chapter_index": chapterIndex,
         "page_position_in_chapter": inChapter,
         "page_position_in_book": (chapterIndex + inChapter) / n,
         "cfi": cfi
     }
+    if (typeof firstWords === "string" && /\S/.test(firstWords))
+        bookmark["first_words"] = wordsAfterLabel(firstWords, label)
+    return bookmark
 }
 
 function isNumber(value) {

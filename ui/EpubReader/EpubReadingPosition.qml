@@ -31,6 +31,10 @@ QtObject {
     readonly property real pagePositionInBook: d.pagePositionInBook
     readonly property real readingProgressInPercent: d.readingProgressInPercent
     readonly property string cfi: d.cfi
+    // The first words shown from the place read on, as the page found them
+    // (to be bounded where they are kept): asked of the page once it has
+    // measured the place's CFI, empty until it answers.
+    readonly property string firstWords: d.firstWords
     property string pageLabel: ""
     property string fragmentId: ""
     property int currentSliderPosition: currentPage
@@ -46,6 +50,7 @@ QtObject {
 
     readonly property QtObject d: QtObject {
         property string cfi: ""
+        property string firstWords: ""
         property real pagePositionInBook: -1
         property real readingProgressInPercent: 0
         property date updatedAt: new Date(0)
@@ -189,6 +194,7 @@ QtObject {
             if (turns === d.turns)
                 d.turned = null
             d.cfi = typeof result === "string" ? result : ""
+            _retrieveFirstWords(frameName, d.cfi)
             root.chapterName = position.chapterName
             root.chapterIndex = position.chapterIndex
             d.pagePositionInBook = position.pagePositionInBook
@@ -279,6 +285,20 @@ QtObject {
                                                      screen > 0 ? screen : zoomAdjustedWidth)
         currentScreenInChapter = screens.current
         screensInChapter = screens.count
+    }
+
+    // The words are the book's text: they are never logged. An answer for a
+    // place no longer read is dropped.
+    function _retrieveFirstWords(frameName, cfi) {
+        d.firstWords = ""
+        const loaded = epubController.loadedChaptersMetaInfo || []
+        if (cfi === "" || !loaded.some(entry => entry.name === frameName))
+            return
+        const script = epubController.scriptCall("Paperloom.CFI.getWordsForCFI", [cfi])
+        epubController.postJsJob(frameName, script, function (answer) {
+            if (d.cfi === cfi)
+                d.firstWords = typeof answer === "string" ? answer : ""
+        })
     }
 
     function _retrievePageLabel(frameName, positionInRatioOfHeight) {
@@ -380,6 +400,7 @@ QtObject {
         root.currentPage = calculatePageNumberFromReadingPosition(index, d.readingProgressInPercent,
                                                                   isFirstPageOfFirstChapter, isLastPageOfLastChapter)
         d.cfi = storedCfi
+        d.firstWords = ""
         const pending = d.pendingPageLabelRetrieval
         const ratio = pending.frameName !== undefined
                 ? pending.positionInRatioOfHeight

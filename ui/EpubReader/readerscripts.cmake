@@ -19,6 +19,7 @@ set(_reader_script_order
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/links.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/media-overlay.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/navigation.js"
+    "${CMAKE_CURRENT_SOURCE_DIR}/resources/pagewords.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/range-offset-utils.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/search.js"
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/tap-handler.js")

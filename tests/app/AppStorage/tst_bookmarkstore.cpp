@@ -106,6 +106,83 @@ private slots:
         QCOMPARE(db->row(3, 1), QJsonValue(QJsonArray{expected}));
     }
 
+    // A page's first words name an EPUB bookmark for a screen reader. They
+    // are the book's text: kept as plain text in a bounded length, whatever
+    // the page handed over.
+    void firstWordsKeptAsPlainText_data()
+    {
+        QTest::addColumn<QJsonValue>("words");
+        QTest::addColumn<QString>("kept"); // "" for none kept
+        QTest::newRow("short") << QJsonValue("Call me Ishmael.") << "Call me Ishmael.";
+        QTest::newRow("eight words at most")
+            << QJsonValue("It was the best of times, it was the worst of times") << "It was the best of times, it was";
+        QTest::newRow("60 characters at most, by whole words")
+            << QJsonValue("Circumambulate the city of a dreamy Sabbath afternoon, unconditionally")
+            << "Circumambulate the city of a dreamy Sabbath afternoon,";
+        QTest::newRow("60 characters exactly")
+            << QJsonValue("Loomings circumambulate metaphysical professor pyramids Cato")
+            << "Loomings circumambulate metaphysical professor pyramids Cato";
+        QTest::newRow("a longer first word is cut") << QJsonValue(QString(100, QLatin1Char('x'))) << QString(60, QLatin1Char('x'));
+        QTest::newRow("never within a character")
+            << QJsonValue(QString(59, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80")) << QString(59, QLatin1Char('a'));
+        QTest::newRow("white space made one space") << QJsonValue("  Call\n me\t\u00a0Ishmael.  ") << "Call me Ishmael.";
+        QTest::newRow("controls, direction and format characters")
+            << QJsonValue(QString::fromUtf8("Call\u202eme\u200b Ishmael\u0007\u2066.")) << "Call me Ishmael .";
+        QTest::newRow("line and paragraph separators") << QJsonValue(QString::fromUtf8("Call\u2028me\u2029Ishmael")) << "Call me Ishmael";
+        QTest::newRow("markup is text") << QJsonValue("<b>Call</b> me & <img src=x>") << "<b>Call</b> me & <img src=x>";
+        QTest::newRow("blank") << QJsonValue(" \n\t ") << "";
+        QTest::newRow("not text") << QJsonValue(42) << "";
+        QTest::newRow("an object") << QJsonValue(QJsonObject{{"a", "b"}}) << "";
+    }
+    void firstWordsKeptAsPlainText()
+    {
+        QFETCH(QJsonValue, words);
+        QFETCH(QString, kept);
+        holdBook();
+        const QString key = store->add(1, {{"title", "Loomings"}, {"cfi", "x"}, {"first_words", words}});
+        QJsonObject expected{{"title", "Loomings"}, {"cfi", "x"}, {"key", key}, {"pending", "create"}};
+        if (!kept.isEmpty())
+            expected.insert("first_words", kept);
+        QCOMPARE(store->bookmarks(1), QJsonArray{expected});
+        QVERIFY(db->settle());
+        expected.insert("create_sent", true);
+        QCOMPARE(db->row(3, 1), QJsonValue(QJsonArray{expected}));
+    }
+
+    // The words are this computer's own: never sent, kept when the
+    // service's record of the bookmark comes back (its answer to the create,
+    // its list, the list's record at the same place), and never taken from
+    // the service.
+    void firstWordsStayHere()
+    {
+        holdBook();
+        QSignalSpy creates(store.get(), &BookmarkStore::createRequested);
+        const QString first = store->add(1, {{"cfi", "a"}, {"chapter_index", 2}, {"first_words", "Call me Ishmael."}});
+        QCOMPARE(creates.count(), 1);
+        QCOMPARE(creates.at(0).at(3).toJsonObject(), (QJsonObject{{"cfi", "a"}, {"chapter_index", 2}}));
+        store->created(3, 11, first, {{"id", 40}, {"cfi", "a"}, {"chapter_index", 2}, {"first_words", "service's"}});
+
+        // A second one whose answer is lost: the service's list holds it at its place.
+        store->add(1, {{"cfi", "b"}, {"chapter_index", 3}, {"page_position_in_chapter", 0.5},
+                       {"first_words", "Some years ago"}});
+        QCOMPARE(creates.count(), 2);
+        QVERIFY(!creates.at(1).at(3).toJsonObject().contains("first_words"));
+        store->notCreated(3, 11, creates.at(1).at(2).toString());
+
+        store->setRemote(3, 11, {QJsonObject{{"id", 40}, {"cfi", "a"}, {"chapter_index", 2}, {"first_words", "listed"}},
+                                 QJsonObject{{"id", 41}, {"cfi", "b"}, {"chapter_index", 3},
+                                             {"page_position_in_chapter", 0.5}},
+                                 QJsonObject{{"id", 42}, {"cfi", "c"}, {"chapter_index", 4}, {"first_words", "made elsewhere"}}});
+        const QJsonArray expected{
+            QJsonObject{{"id", 40}, {"cfi", "a"}, {"chapter_index", 2}, {"first_words", "Call me Ishmael."}},
+            QJsonObject{{"id", 41}, {"cfi", "b"}, {"chapter_index", 3}, {"page_position_in_chapter", 0.5},
+                        {"first_words", "Some years ago"}},
+            QJsonObject{{"id", 42}, {"cfi", "c"}, {"chapter_index", 4}}};
+        QCOMPARE(store->bookmarks(1), expected);
+        QVERIFY(db->settle());
+        QCOMPARE(db->row(3, 1), QJsonValue(expected));
+    }
+
     void order_data()
     {
         QTest::addColumn<QJsonArray>("stored");

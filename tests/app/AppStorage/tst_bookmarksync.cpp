@@ -105,6 +105,31 @@ private slots:
         QCOMPARE(fake().requestCount("POST", Route), 1);
     }
 
+    // A page's first words, which name an EPUB bookmark, are this
+    // computer's own: the service is sent the place only, and its record of
+    // the bookmark, answered and then listed, keeps the words made here.
+    void firstWordsStayHere()
+    {
+        openBook();
+        const QJsonObject place{{"title", "Loomings"}, {"chapter_index", 2}, {"page_position_in_chapter", 0.5},
+                                {"page_position_in_book", 0.3}, {"cfi", "epubcfi(/6/6!/4/2)"}};
+        QJsonObject made = place;
+        made.insert("first_words", "Call me Ishmael.");
+        store->add(1, made);
+        QTRY_COMPARE(log->count("bookmarkCreated"), 1);
+        QCOMPARE(fake().lastRequest().json().toObject(), place);
+        QCOMPARE(fake().collection(Collection).size(), 1);
+        QVERIFY(!fake().collection(Collection).at(0).toObject().contains("first_words"));
+
+        openBook();
+        const QJsonArray held = store->bookmarks(1);
+        QCOMPARE(held.size(), 1);
+        QVERIFY(held.at(0).toObject().value("id").toInt() > 0);
+        QCOMPARE(held.at(0).toObject().value("first_words").toString(), QStringLiteral("Call me Ishmael."));
+        QVERIFY(db->settle());
+        QCOMPARE(db->row(userId, 1), QJsonValue(held));
+    }
+
     void failedCreateWaitsForTheNextSending()
     {
         openBook();

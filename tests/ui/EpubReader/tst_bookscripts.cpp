@@ -443,7 +443,7 @@ void TestBookScripts::readerScriptsJoined()
     QVERIFY(all.contains(read(folder + QStringLiteral("reader-scripts.js"))));
     const QStringList order{"common.js", "surfaces.js", "vertical.js", "futurepress/epub.js", "futurepress/epubcfi.js", "audio.js",
                             "bookmarks.js", "cfi.js", "fontsubsets.js", "font.js", "highlights.js", "links.js",
-                            "media-overlay.js", "navigation.js", "range-offset-utils.js", "search.js",
+                            "media-overlay.js", "navigation.js", "pagewords.js", "range-offset-utils.js", "search.js",
                             "tap-handler.js"};
     qsizetype from = 0;
     for (const QString &name : order) {

@@ -8,6 +8,8 @@ import PaperloomDesktop
 import Controls
 import Themes
 
+import "../texts.js" as Texts
+
 // The reader's Contents and Bookmarks panel. Contents shows the book's table
 // of contents as a tree and marks the entry under the reading position;
 // Bookmarks lists the book's bookmarks from the bookmark store. The panel
@@ -541,12 +543,22 @@ Item {
                     Accessible.role: Accessible.Link
                     // Told apart by their pages where the book has pages (a
                     // PDF's bookmarks all carry the book's own title, a
-                    // comic's none), as the contents name their entries.
+                    // comic's none), as the contents name their entries, and
+                    // by the first words of their page in an EPUB, whose
+                    // bookmarks of one chapter share its title. A bookmark
+                    // kept without words (made before, or on another device)
+                    // keeps its title. Filled in one pass: a title may hold
+                    // "%2".
                     Accessible.name: {
                         const page = bookmarkRow.modelData.page
-                        if (typeof page !== "number")
-                            return text
-                        return text !== "" ? qsTr("%1, page %2").arg(text).arg(page) : qsTr("Page %1").arg(page)
+                        if (typeof page === "number")
+                            return text !== "" ? Texts.fill(qsTr("%1, page %2"), [text, page])
+                                               : Texts.fill(qsTr("Page %1"), [page])
+                        const words = bookmarkRow.modelData.first_words
+                        if (typeof words === "string" && words !== "")
+                            return text !== "" ? Texts.fill(qsTr("%1, “%2…”"), [text, words])
+                                               : Texts.fill(qsTr("“%1…”"), [words])
+                        return text
                     }
 
                     onClicked: root.bookmarkChosen(bookmarkRow.modelData)

@@ -114,6 +114,19 @@ Paperloom.CFI = (function () {
         });
     }
 
+    // The first words shown from a place on, which name a bookmark made
+    // there: asked after the place is measured, so that the place never
+    // waits for them. Empty where the place is not found.
+    function getWordsForCFI(cfiString) {
+        try {
+            const cfi = make(cfiString);
+            const range = cfi.path ? cfi.toRange(document) : null;
+            return range ? Paperloom.PageWords.from(range) : '';
+        } catch (e) {
+            return '';
+        }
+    }
+
     // A CFI object with the base path held; making it and each of its
     // operations report what goes wrong.
     function getCFI(from, userInfo) {
@@ -133,6 +146,7 @@ Paperloom.CFI = (function () {
     return {
         setCFIBasePath: setCFIBasePath,
         getCFIForPosition: getCFIForPosition,
+        getWordsForCFI: getWordsForCFI,
         getPositionForCFI: getPositionForCFI,
         getPositionRangeForCFI: getPositionRangeForCFI,
         getOffsetForCFI: getOffsetForCFI,

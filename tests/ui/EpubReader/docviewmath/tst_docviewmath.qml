@@ -102,6 +102,29 @@ TestCase {
         compare(none["page_position_in_book"], 0.5)
     }
 
+    // The page's first words go with the bookmark where the page gave them,
+    // without the heading that the bookmark's title already says.
+    function test_bookmarkHereWords_data() {
+        return [
+            { tag: "words", words: "Call me Ishmael.", kept: "Call me Ishmael." },
+            { tag: "after the chapter's heading", words: "Loomings.\n  Call me Ishmael.", label: "Loomings.",
+              kept: "Call me Ishmael." },
+            { tag: "the heading alone", words: "Loomings.", label: "Loomings.", kept: "Loomings." },
+            { tag: "the title inside the words", words: "Call me Loomings.", label: "Loomings.",
+              kept: "Call me Loomings." },
+            { tag: "none measured", words: "", kept: undefined },
+            { tag: "blank", words: " \n ", kept: undefined },
+            { tag: "not asked", words: undefined, kept: undefined },
+            { tag: "not text", words: 3, kept: undefined }
+        ]
+    }
+    function test_bookmarkHereWords(data) {
+        const label = data.label === undefined ? "Loomings" : data.label
+        const here = M.bookmarkHere(1, 0.25, 4, false, label, "epubcfi(/6/4)", data.words)
+        compare(here["first_words"], data.kept)
+        compare(here["title"], label)
+    }
+
     function test_shareOnScreen_data() {
         return [
             { tag: "0.4999996 on the second of 2", at: 0.4999996, screens: 2, current: 1, expected: true },

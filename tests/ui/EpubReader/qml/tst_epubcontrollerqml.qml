@@ -419,7 +419,8 @@ TestCase {
         c.loadedChaptersMetaInfo = [entry(0, 1000, 2000), entry(1, 1000, 2000)]
         c.readingPosition.now = function () { return new Date(Date.UTC(2024, 2, 5, 10, 20, 30, 750)) }
         view.answers = [{ match: "Paperloom.CFI.getCFIForPosition(", answer: job => "epubcfi(/6/4!/4/2:" + job.script.length + ")" },
-                        { match: "Paperloom.Navigation.getNavigationLabelByLocation(", answer: "sec-2" }]
+                        { match: "Paperloom.Navigation.getNavigationLabelByLocation(", answer: "sec-2" },
+                        { match: "Paperloom.CFI.getWordsForCFI(", answer: "Call me Ishmael." }]
         c.readingPosition.calculateAndUpdateReadingPosition(0, 500)
         wait(300)
         c.readingPosition.calculateAndUpdateReadingPosition(0, 2500)
@@ -438,6 +439,12 @@ TestCase {
         fuzzyCompare(record.percentage, 15, 1e-9)
         compare(record.updated_at, "2024-03-05T10:20:30.000Z")
         verify(record.cfi.indexOf("epubcfi(") === 0)
+        // The first words are asked of the chapter for the CFI measured,
+        // and stay out of the reading position.
+        const wordJobs = view.scriptsOf("Paperloom.CFI.getWordsForCFI")
+        compare(view.argsOf(wordJobs[wordJobs.length - 1], "Paperloom.CFI.getWordsForCFI"), [record.cfi])
+        compare(c.readingPosition.firstWords, "Call me Ishmael.")
+        verify(!("first_words" in record))
         compare(c.readingPosition.pageLabel, "label:1:sec-2")
         // The position coming back from the store is not applied again.
         const goes = spy(c.readingPosition, "ensureChapterVisibleRequested")

@@ -194,15 +194,29 @@ TestCase {
     }
 
     // A screen reader tells bookmarks apart by their pages where the book
-    // has pages: a PDF's all carry the book's title, a comic's none.
-    function test_namedByTheirPages_data() {
+    // has pages (a PDF's all carry the book's title, a comic's none), and by
+    // the first words of their page in an EPUB, whose bookmarks of one
+    // chapter all carry its title.
+    function test_namedApart_data() {
         return [
             { tag: "PDF", bookmark: { title: "Basic API Test", page: 9 }, name: "Basic API Test, page 9" },
+            { tag: "PDF title holding a placeholder", bookmark: { title: "Report %2", page: 9 },
+              name: "Report %2, page 9" },
             { tag: "comic", bookmark: { page: 3 }, name: "Page 3" },
-            { tag: "EPUB", bookmark: { title: "Chapter 1", cfi: "/6/2" }, name: "Chapter 1" }
+            { tag: "EPUB with words", bookmark: { title: "Loomings", cfi: "/6/2", first_words: "Call me Ishmael." },
+              name: "Loomings, “Call me Ishmael.…”" },
+            { tag: "EPUB words, kept bounded",
+              bookmark: { title: "Loomings", cfi: "/6/2",
+                          first_words: "Some years ago never mind how long precisely having little or no money" },
+              name: "Loomings, “Some years ago never mind how long precisely…”" },
+            { tag: "EPUB words without a title", bookmark: { cfi: "/6/2", first_words: "Call me Ishmael" },
+              name: "“Call me Ishmael…”" },
+            { tag: "EPUB title holding a placeholder", bookmark: { title: "%2 and %1", cfi: "/6/2", first_words: "Call" },
+              name: "%2 and %1, “Call…”" },
+            { tag: "EPUB without words", bookmark: { title: "Chapter 1", cfi: "/6/2" }, name: "Chapter 1" }
         ]
     }
-    function test_namedByTheirPages(data) {
+    function test_namedApart(data) {
         const book = openBook()
         store.add(book, Object.assign({ page_position_in_book: 0.4 }, data.bookmark))
         const panel = make(book)
