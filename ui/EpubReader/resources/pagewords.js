@@ -67,13 +67,13 @@ Paperloom.PageWords = (function () {
         let lastBlock;
         for (let count = 0; node && count < NODES_READ && text.length < CHARACTERS_READ; ++count) {
             if (read(node)) {
-                const piece = node.data.slice(offset, offset + CHARACTERS_READ).replace(/\s+/g, ' ');
-                if (/\S/.test(piece)) {
+                const chunk = node.data.slice(offset, offset + CHARACTERS_READ).replace(/\s+/g, ' ');
+                if (/\S/.test(chunk)) {
                     const block = blockOf(node);
                     if (text !== '' && block !== lastBlock)
                         text += ' ';
                     lastBlock = block;
-                    text += piece;
+                    text += chunk;
                 }
             }
             offset = 0;
