@@ -755,16 +755,24 @@ private slots:
     // by the pointer or by the keys: the refusal is said, the colour goes
     // off the page again, and the highlights panel, then and after a
     // restart with room again, lists nothing.
+    // Also in a library that holds a highlight with a note already, the
+    // disk filled by another file once the book is in: the refusal is said
+    // once all the same.
     void aHighlightRefusedIsSaidAndTakenOffThePage_data()
     {
         QTest::addColumn<bool>("byKeys");
-        QTest::newRow("by the pointer") << false;
-        QTest::newRow("by keys") << true;
+        QTest::addColumn<bool>("afterANote");
+        QTest::newRow("by the pointer") << false << false;
+        QTest::newRow("by keys") << true << false;
+        QTest::newRow("by the pointer, after a note") << false << true;
+        QTest::newRow("by keys, after a note") << true << true;
     }
 
     void aHighlightRefusedIsSaidAndTakenOffThePage()
     {
         QFETCH(bool, byKeys);
+        QFETCH(bool, afterANote);
+        const QString tag = QStringLiteral("%1%2").arg(byKeys ? "keys" : "pointer", afterANote ? "-after-note" : "");
         Session session;
         session.begin();
         if (QTest::currentTestFailed())
@@ -772,7 +780,7 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         SmallDisk dataDisk;
         const auto stopFirst = qScopeGuard([&] {
-            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-highlight-%1.log").arg(byKeys ? "keys" : "pointer"));
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-highlight-%1.log").arg(tag));
             dataDisk.unmount();
         });
         WId window = 0;
@@ -786,6 +794,46 @@ private slots:
         JourneySteps::turnToTheExtracts(window, size);
         if (QTest::currentTestFailed())
             return;
+        // The line refused: the extracts' sentence, or, once that one is
+        // highlighted and noted, a line of the quotation below it.
+        QPoint lineStart = JourneySteps::extractsSentenceStart;
+        QPoint lineEnd = JourneySteps::extractsSentenceEnd;
+        QRect lineArea = JourneySteps::extractsSentenceArea;
+        if (afterANote) {
+            JourneySteps::markTheSentenceGreen(app, seen, window, size);
+            if (QTest::currentTestFailed())
+                return;
+            clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+            movePointer(window, Points::restingPlace(size));
+            settle(window, 500);
+            clickAndSee(window, Points::highlightsPanelFirstNote(size), "the note dialog opens", 0.05);
+            typeIntoField(session, QStringLiteral("Note"), JourneySteps::extractsNote);
+            clickAndSee(window, Points::noteDialogUpdate(size), "the note dialog closes", 0.05);
+            movePointer(window, Points::restingPlace(size));
+            settle(window, 1000);
+            QVERIFY2(showsTexts(session, {JourneySteps::extractsNote}, 10000), "the note is listed");
+            clickAndSee(window, Points::readerHighlights(size), "the highlights panel closes", 0.05);
+            movePointer(window, Points::restingPlace(size));
+            settle(window, 1000);
+            // The program started again on that library, the novel opened
+            // where it was left.
+            session.restart();
+            if (QTest::currentTestFailed())
+                return;
+            takeWindow(window, size);
+            openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
+            movePointer(window, Points::restingPlace(size));
+            settle(window, 1500);
+            const QImage extracts(QStringLiteral(PAPERLOOM_REFERENCE_DIR "/journey-marks-novel-extracts.png"));
+            if (extracts.isNull() || differingShare(grab(window), extracts) > 0.03)
+                JourneySteps::turnToTheExtracts(window, size);
+            if (QTest::currentTestFailed())
+                return;
+            // "Stretched like a promontory sleeps or swims,"
+            lineStart = QPoint(766, 304);
+            lineEnd = QPoint(1108, 305);
+            lineArea = QRect(QPoint(772, 296), QPoint(1100, 311));
+        }
         ScreenReaderListener listener(session);
         QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
         listener.hearEverything();
@@ -795,7 +843,7 @@ private slots:
         QVERIFY(dataDisk.leave(0));
         const qsizetype from = listener.eventsTold().size();
         const qsizetype said = seen.size();
-        drag(window, JourneySteps::extractsSentenceStart, JourneySteps::extractsSentenceEnd);
+        drag(window, lineStart, lineEnd);
         QVERIFY2(waitForOutput(app, seen, "didFinishSelectText:", 10000), seen.constData() + said);
         const Seen menu = watchWindow(
             app, seen,
@@ -818,20 +866,36 @@ private slots:
         movePointer(window, Points::restingPlace(size));
         settle(window, 1000);
         const QImage after = grab(window);
-        after.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-highlight-%1.png")
-                       .arg(byKeys ? "keys" : "pointer"));
+        after.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-highlight-%1.png").arg(tag));
         QCOMPARE(alertsSaid(listener, from, refused, true), 1);
-        QVERIFY2(sameAs(after, unmarked, JourneySteps::extractsSentenceArea), "the sentence is drawn as before");
-        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
-        QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), "the panel lists none");
+        QVERIFY2(sameAs(after, unmarked, lineArea), "the line is drawn as before");
+        // The panel lists what the library holds: the noted highlight alone
+        // (the refused line is read from the page, and from no entry).
+        const auto listsWhatIsKept = [&](const char *when) {
+            const auto refusedLine = [&session] {
+                const QStringList texts = shownTexts(session);
+                return std::count_if(texts.cbegin(), texts.cend(),
+                                     [](const QString &text) { return text.contains(QLatin1String("promontory")); });
+            };
+            const auto onThePage = refusedLine();
+            clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
+            if (!afterANote) {
+                QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), when);
+                return;
+            }
+            QVERIFY2(showsTexts(session, {JourneySteps::extractsNote}, 10000), when);
+            QVERIFY2(refusedLine() <= onThePage, when);
+        };
+        listsWhatIsKept("the panel lists only what is kept");
+        if (QTest::currentTestFailed())
+            return;
 
         // Room again, and the program started anew: the library has none.
         restartWithRoom(session, window, size);
         if (QTest::currentTestFailed())
             return;
         openAndWaitForPage(app, seen, window, 0, true, bookArea, 0.001, 2000);
-        clickAndSee(window, Points::readerHighlights(size), "the highlights panel opens", 0.05);
-        QVERIFY2(showsTexts(session, {QStringLiteral("No highlights found.")}, 10000), "none after the restart");
+        listsWhatIsKept("only what is kept after the restart");
     }
 
     // Ctrl+D on a full disk: a screen reader hears one thing, the refusal;
@@ -875,6 +939,98 @@ private slots:
         QCOMPARE(alertsSaid(listener, from, QStringLiteral("Bookmark added"), true), 0);
         QCOMPARE(alertsSaid(listener, from, refused, true), 1);
         QVERIFY2(showsTexts(session, {QStringLiteral("Add bookmark")}, 10000), "the ribbon is not set");
+    }
+
+    // One refusal, one notice, however many of the library's jobs it
+    // touched: signed in, the disk fills, and the shelf refreshed brings
+    // the service's books, whose keeping is refused in every job the sync
+    // runs; or Ctrl+D in a book whose earlier bookmark still waits to be
+    // sent, where the bookmark and its mark for sending are both refused.
+    // A screen reader hears the refusal once.
+    void aRefusalOfSeveralJobsIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("bookmark");
+        QTest::newRow("a sync") << false;
+        QTest::newRow("a bookmark with one waiting to be sent") << true;
+    }
+
+    void aRefusalOfSeveralJobsIsSaidOnce()
+    {
+        QFETCH(bool, bookmark);
+        Session session;
+        session.begin();
+        if (QTest::currentTestFailed())
+            return;
+        auto &[fake, profile, app, seen] = session;
+        SmallDisk dataDisk;
+        const auto stopFirst = qScopeGuard([&] {
+            keepWhatItSaid(session, QStringLiteral("journey-fulldisk-once-%1.log").arg(bookmark ? "bookmark" : "sync"));
+            dataDisk.unmount();
+        });
+        QVERIFY2(dataDisk.mount(profile.dataHome, 96 * 1024 * 1024), qPrintable(dataDisk.error()));
+        const int userId = JourneySteps::seedAccount(fake);
+        QVERIFY(userId > 0);
+        QVERIFY(JourneySteps::addAccountPaper(fake));
+        const QString bookmarks = QStringLiteral("books/%1/bookmarks").arg(JourneySteps::mobyDickId);
+        if (bookmark)
+            fake.refuse("POST", bookmarks, 503, QStringLiteral("unavailable"), QStringLiteral("Try again later."));
+        session.startWithSignInLink(userId);
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) >= 1, 30000);
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        QVERIFY(window);
+        QVERIFY(showsTexts(session, {JourneySteps::paperTitle}, 30000));
+        settle(window, 3000);
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+
+        QString refused;
+        qsizetype from = 0;
+        if (bookmark) {
+            JourneySteps::downloadAndRead(session, window, JourneySteps::mobyDickTitle, JourneySteps::mobyDickId);
+            if (QTest::currentTestFailed())
+                return;
+            movePointer(window, Points::readerRestingPlace(size));
+            settle(window, 1500);
+            QVERIFY(showsTexts(session, {QStringLiteral("Add bookmark")}, 10000));
+            // A bookmark the service does not take yet: it waits to be sent.
+            focusWindow(window);
+            pressKeys({QStringLiteral("ctrl+d")}, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", bookmarks) >= 1, 20000);
+            QVERIFY(showsTexts(session, {QStringLiteral("Remove bookmark")}, 10000));
+            const QImage before = grab(window);
+            pressKeys({QStringLiteral("Right")}, 0);
+            QVERIFY2(waitForChange(window, before, 0.005, 30000), "the page turns");
+            settle(window, 2000);
+            QVERIFY(showsTexts(session, {QStringLiteral("Add bookmark")}, 10000));
+
+            QVERIFY(dataDisk.leave(0));
+            from = listener.eventsTold().size();
+            pressKeys({QStringLiteral("ctrl+d")}, 0);
+            refused = QStringLiteral("The bookmark couldn't be kept: the disk is full.");
+        } else {
+            // More of the account's books, shelves and series than the
+            // library holds.
+            QJsonArray books = fake.collection(QStringLiteral("books"));
+            for (int i = 0; i < 4; ++i)
+                books.append(JourneySteps::bookRecord(2010 + i, QStringLiteral("Later Book %1").arg(i + 1),
+                                                      QStringLiteral("Ann Lee")));
+            fake.setCollection(QStringLiteral("books"), books);
+            QVERIFY(dataDisk.leave(0));
+            from = listener.eventsTold().size();
+            JourneySteps::clickItem(session, window, QStringLiteral("Refresh Shelf"));
+            refused = QStringLiteral("What the library received from your account couldn't be kept: the disk is full.");
+        }
+        waitUntilSaid(listener, from, refused);
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 3000);
+        grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-fulldisk-once-%1.png")
+                              .arg(bookmark ? "bookmark" : "sync"));
+        QCOMPARE(alertsSaid(listener, from, refused, true), 1);
     }
 
     // A library whose folder cannot be written (its file can, so SQLite

@@ -8,11 +8,35 @@ import PaperloomDesktop
 // answer of the kind and subject it waits for goes to it alone (it closes
 // once the change is kept, or shows the refusal and stays open). A
 // refusal that no waiter asked for goes on as `notKeptElsewhere`, which
-// the window says.
+// the window says: once for one refusal, however many of the library's
+// jobs it touched (a sync's received changes kept by several, a bookmark
+// and its mark for sending), each of which answers with the same words.
 QtObject {
     id: root
 
     signal notKeptElsewhere(string what, string notice, var subject)
+
+    // How long the same words from further jobs belong to the refusal
+    // already passed on: the jobs one refusal touched answer together, a
+    // fraction of a second apart.
+    readonly property int sameRefusalMs: 2000
+    // The words passed on, each with when it was.
+    property var _passedOn: ({})
+
+    function _passOn(what, notice, subject) {
+        const now = Date.now()
+        const at = _passedOn[notice]
+        if (at !== undefined && now - at >= 0 && now - at < sameRefusalMs)
+            return
+        const passed = {}
+        for (const words of Object.keys(_passedOn)) {
+            if (now - _passedOn[words] < sameRefusalMs)
+                passed[words] = _passedOn[words]
+        }
+        passed[notice] = now
+        _passedOn = passed
+        notKeptElsewhere(what, notice, subject)
+    }
 
     // The waiters handed here; one gone or done waiting is passed over and
     // dropped at the next answer.
@@ -41,7 +65,7 @@ QtObject {
         }
         function onChangeNotKept(what, notice, subject) {
             if (!root._answer(false, what, notice, subject))
-                root.notKeptElsewhere(what, notice, subject)
+                root._passOn(what, notice, subject)
         }
     }
 }

@@ -148,8 +148,7 @@ ApplicationWindow {
     function _tellNotKept(what, notice) {
         // A book added that the library refused is said with the import's
         // other refusals (notAdded).
-        if (what === "account" || what === "book"
-                || uploadQueue.notices.indexOf(notice) >= 0 && windowToolTip.visible)
+        if (what === "account" || what === "book" || uploadQueue.showing(notice))
             return
         uploadQueue.notify(notice)
     }
@@ -305,10 +304,17 @@ ApplicationWindow {
         // The notices showing in the window tool tip, the newest last.
         property var notices: []
 
+        // Whether the tip shows these words now: the notices joined are
+        // its text only while no other words took their place.
+        function showing(text) {
+            return windowToolTip.visible && windowToolTip.text === notices.join("\n") && notices.indexOf(text) >= 0
+        }
+
         function notify(text) {
             // The log tells what the user was told.
             console.info(root._log, "Notice:", text)
-            notices = windowToolTip.visible ? notices.concat([text]) : [text]
+            notices = windowToolTip.visible && windowToolTip.text === notices.join("\n") ? notices.concat([text])
+                                                                                         : [text]
             windowToolTip.show(notices.join("\n"), 4000 + 2000 * notices.length)
         }
 

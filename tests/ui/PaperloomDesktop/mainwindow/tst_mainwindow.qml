@@ -456,6 +456,78 @@ TestCase {
         }
     }
 
+    // One refusal is said once, however many of the library's jobs it
+    // touched: a sync whose received changes are refused in four jobs, a
+    // bookmark whose add and whose mark for sending are both refused, the
+    // answers together or a little apart. The window hears of it once, and
+    // a screen reader too.
+    function test_oneRefusalOneNotice_data() {
+        const rows = [
+            { tag: "a sync's received changes", what: "sync",
+              notice: "What the library received from your account couldn't be kept: the disk is full.",
+              subjects: [{ operation: "storeBooksFromSearch", userId: user },
+                         { operation: "removeBooksNotFound", userId: user },
+                         { operation: "storeLibraryShelves", userId: user },
+                         { operation: "storeLibrarySeries", userId: user }] },
+            { tag: "a bookmark with one waiting to be sent", what: "bookmark",
+              notice: "The bookmark couldn't be kept: the disk is full.",
+              subjects: [{ userId: user, localBookId: 3 }, { userId: user, localBookId: 3 }] }
+        ]
+        const data = []
+        for (const apart of [0, 50])
+            for (const row of rows)
+                data.push(Object.assign({}, row, { tag: row.tag + ", " + apart + " ms apart", apart: apart }))
+        return data
+    }
+
+    function test_oneRefusalOneNotice(data) {
+        // Whatever an earlier test had refused is no longer news.
+        wait(KeptChanges.sameRefusalMs)
+        const win = makeWindow()
+        win.show()
+        const tip = windowToolTip(win)
+        const passedOn = spy(KeptChanges, "notKeptElsewhere")
+        AccessibleProbe.recordFocusEvents(true)
+        try {
+            for (const subject of data.subjects) {
+                DataStore.changeNotKept(data.what, data.notice, subject)
+                wait(data.apart)
+            }
+            tryVerify(() => tip.visible, 2000)
+            wait(500)
+            compare(passedOn.count, 1)
+            compare(passedOn.signalArguments[0][1], data.notice)
+            const said = AccessibleProbe.showings().filter(
+                      e => e.shown && e.role === Accessible.AlertMessage && e.name === data.notice).length
+            compare(tip.text, data.notice)
+            compare(said, 1)
+        } finally {
+            AccessibleProbe.recordFocusEvents(false)
+        }
+    }
+
+    // A refusal is said even when other words took the notices' place in
+    // the tip (the shelf's failed page): it is not taken for one showing.
+    function test_aRefusalIsSaidOverOtherWords() {
+        wait(KeptChanges.sameRefusalMs)
+        const win = makeWindow()
+        win.show()
+        const tip = windowToolTip(win)
+        const stack = part(win, "stackView")
+        const refused = "The highlight couldn't be kept: the disk is full."
+        const subject = { localBookId: 2, syncStatus: 1, highlight: {} }
+        DataStore.changeNotKept("highlight", refused, subject)
+        tryVerify(() => tip.visible, 2000)
+        compare(tip.text, refused)
+        stack.currentItem.booksLoadFailed()
+        compare(tip.text, "Could not fetch more books. Please refresh the shelf")
+        // A new refusal, once the first is no longer news.
+        wait(KeptChanges.sameRefusalMs)
+        verify(tip.visible)
+        DataStore.changeNotKept("highlight", refused, subject)
+        compare(tip.text, refused)
+    }
+
     function test_foundInLibraryToldOnlyOfABookJustAdded_data() {
         return [
             { tag: "added now", added: [7], user: 21, told: true },
