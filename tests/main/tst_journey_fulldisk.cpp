@@ -7,6 +7,8 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -1019,6 +1021,11 @@ private slots:
                 books.append(JourneySteps::bookRecord(2010 + i, QStringLiteral("Later Book %1").arg(i + 1),
                                                       QStringLiteral("Ann Lee")));
             fake.setCollection(QStringLiteral("books"), books);
+            fake.setCollection(QStringLiteral("series"),
+                               QJsonArray{QJsonObject{{QStringLiteral("id"), 701},
+                                                      {QStringLiteral("title"), QStringLiteral("Sea Tales")}},
+                                          QJsonObject{{QStringLiteral("id"), 702},
+                                                      {QStringLiteral("title"), QStringLiteral("Lantern Tales")}}});
             QVERIFY(dataDisk.leave(0));
             from = listener.eventsTold().size();
             JourneySteps::clickItem(session, window, QStringLiteral("Refresh Shelf"));
