@@ -419,7 +419,11 @@ private slots:
         settle(window, 2000);
         keepPicture(QStringLiteral("uploads-answer-lost-next-start"), window);
         keepOutput(app, seen, QStringLiteral("uploads-answer-lost-next-start"));
-        QCOMPARE(shownNamed(session, card), 1);
+        // As many as of any other book of the shelf (the shelf and the row
+        // of the latest books above it).
+        const int cards = shownNamed(session, QStringLiteral("The Salt Road by Ann Lee"));
+        QVERIFY(cards >= 1);
+        QCOMPARE(shownNamed(session, card), cards);
         QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + 1);
         endJourney(app, seen, QStringLiteral("uploads-answer-lost-end"));
     }
