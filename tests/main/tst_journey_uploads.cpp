@@ -406,7 +406,6 @@ private slots:
         fake.clearOverrides();
         fake.release();
         QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 30000);
-        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + 1);
 
         // The shelf as the service lists it now: one card of the book.
         std::optional<FocusedItem> refresh;
@@ -422,9 +421,12 @@ private slots:
         // As many as of any other book of the shelf (the shelf and the row
         // of the latest books above it).
         const int cards = shownNamed(session, QStringLiteral("The Salt Road by Ann Lee"));
+        const int made = int(fake.collection(QStringLiteral("books")).size()) - heldBooks;
+        qInfo() << "books made at the service:" << made << "- cards of the book:" << shownNamed(session, card)
+                << "of another book:" << cards;
         QVERIFY(cards >= 1);
         QCOMPARE(shownNamed(session, card), cards);
-        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + 1);
+        QCOMPARE(made, 1);
         endJourney(app, seen, QStringLiteral("uploads-answer-lost-end"));
     }
 

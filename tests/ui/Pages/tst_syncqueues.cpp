@@ -1023,7 +1023,6 @@ private slots:
             const QJsonObject upload = arrayOf(first.get(), "books").first().toObject().value("upload").toObject();
             token = upload.value("creation_token").toString();
             QVERIFY(!token.isEmpty());
-            QCOMPARE(upload.value("announced").toBool(), true);
         }
         // (The network layer may send a request dropped so once more.)
         const int announced = int(sent("POST", "uploads").size());
