@@ -407,12 +407,16 @@ private slots:
         fake.release();
         QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 30000);
 
-        // The shelf as the service lists it now: one card of the book.
-        std::optional<FocusedItem> refresh;
-        QTRY_VERIFY_WITH_TIMEOUT((refresh = shownItemPlace(session, QStringLiteral("Refresh Shelf"))).has_value(), 10000);
-        const int searched = fake.requestCount("POST", QStringLiteral("books/search"));
-        click(window, refresh->place.center());
-        QTRY_VERIFY_WITH_TIMEOUT(fake.requestCount("POST", QStringLiteral("books/search")) > searched, 20000);
+        // Started again, the shelf as the service lists it now: one card of
+        // the book.
+        ProgramDriver::stop(app);
+        keepOutput(app, seen, QStringLiteral("uploads-answer-lost-linked"));
+        seen.clear();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        window = waitForVisibleWindow();
+        QVERIFY(window);
+        QVERIFY(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000));
         const QString card = QStringLiteral("Moby-Dick by Herman Melville");
         QVERIFY(showsTexts(session, {card}, 20000));
         settle(window, 2000);
