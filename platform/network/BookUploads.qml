@@ -87,9 +87,41 @@ ApiObject {
         const localId = entry.localId
         const book = entry.book || {}
         const sent = _announcement(book)
+        current = localId
+        const token = typeof sent.creation_token === "string" ? sent.creation_token : ""
+        if (book.upload && book.upload.announced === true && token !== "")
+            _ask(localId, book, sent, token)
+        else
+            _announce(localId, book, sent)
+    }
+
+    // The service was told of this upload before and its answer never came:
+    // it may have made the book all the same. Its list of the user's books
+    // says, by the upload's token: a book made from it finishes the upload,
+    // none sends it as a new one. A list that does not come leaves the
+    // upload without an answer again; a list refused sends it, since the
+    // announcement carries the token the service knows it by.
+    function _ask(localId, book, sent, token) {
+        const query = { creation_tokens: [token], per_page: 20 }
+        _handle = call("POST", ["books", "search"], undefined, { page: 1, query: query }, function (r) {
+            if (current !== localId)
+                return
+            if (!r.ok && (r.code === "" || r.code === undefined)) {
+                _finish(localId, function () { root.failed(localId, "", r.message) })
+                return
+            }
+            const items = r.ok && r.body && Array.isArray(r.body.items) ? r.body.items : []
+            const made = items.find(item => item && item.creation_token === token && Number(item.id) > 0)
+            if (made)
+                _finish(localId, function () { root.uploaded(localId, made, false, {}) })
+            else
+                _announce(localId, book, sent)
+        })
+    }
+
+    function _announce(localId, book, sent) {
         const path = String(book.path || "")
         const fileName = path.substring(path.lastIndexOf("/") + 1)
-        current = localId
         // The cover kept here goes as the picture itself.
         _handle = call("POST", ["uploads"], undefined, { book: forService(sent), file_name: fileName }, function (r) {
             if (current !== localId)

@@ -3,6 +3,7 @@
 #include "programdriver.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -344,6 +345,93 @@ private slots:
         QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks + 1);
         QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 20000);
         endJourney(app, seen, QStringLiteral("uploads-cut-end"));
+    }
+
+    // A book added while signed in, its whole file at the service as the
+    // program ends (Ctrl+Q, a session's end, a closed terminal): the service
+    // makes the book only once the program is gone, and answers no one. The
+    // next start sends the upload again while the service is still on the
+    // first file; the service makes one book of both, and this computer
+    // shows one card of it.
+    void anUploadWhoseFileCameAfterTheEndIsMadeOnce_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("Ctrl+Q") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void anUploadWhoseFileCameAfterTheEndIsMadeOnce()
+    {
+        QFETCH(int, ending);
+        Session session;
+        session.begin();
+        auto &[fake, profile, app, seen] = session;
+        WId window = onTheAccountsShelf(session, seedTwoBookAccount(fake));
+        if (!window)
+            return;
+        const int heldBooks = int(fake.collection(QStringLiteral("books")).size());
+
+        // The file comes whole and waits there; the service goes on with it
+        // whoever is left to hear the answer.
+        fake.setHandlesWhatClientsLeft(true);
+        fake.hold("PUT", QStringLiteral("uploads/*/file"));
+        QTemporaryDir books(profile.home.filePath(QStringLiteral("books-XXXXXX")));
+        QVERIFY(copyInto(books, {QStringLiteral("epub/moby-dick.epub")}));
+        addAllInFolder(session, window, books.path(), false);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 1, 60000);
+        if (ending == 0) {
+            focusWindow(window);
+            pressKeys({QStringLiteral("ctrl+q")}, 0);
+        } else {
+            QVERIFY(signalProgram(app, ending));
+        }
+        QVERIFY2(app.state() == QProcess::NotRunning || app.waitForFinished(60000), "the program ends");
+        seen += app.readAll();
+        keepOutput(app, seen, QStringLiteral("uploads-answer-lost"));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(int(fake.collection(QStringLiteral("books")).size()), heldBooks);
+
+        // The next start: the upload goes again while the first file is
+        // still being taken in.
+        seen.clear();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        window = waitForVisibleWindow();
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.heldCount() >= 2, 60000);
+        // The first file makes the book; the second is answered then.
+        fake.clearOverrides();
+        fake.release();
+        QTRY_VERIFY2_WITH_TIMEOUT(uploadBadges(session).isEmpty(), qPrintable(uploadBadges(session).join(u'|')), 30000);
+
+        // Started again, the shelf as the service lists it now: one card of
+        // the book.
+        ProgramDriver::stop(app);
+        keepOutput(app, seen, QStringLiteral("uploads-answer-lost-linked"));
+        seen.clear();
+        session.start();
+        QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 90000), seen.constData());
+        window = waitForVisibleWindow();
+        QVERIFY(window);
+        QVERIFY(showsTexts(session, {QStringLiteral("The Salt Road by Ann Lee")}, 30000));
+        const QString card = QStringLiteral("Moby-Dick by Herman Melville");
+        QVERIFY(showsTexts(session, {card}, 20000));
+        settle(window, 2000);
+        keepPicture(QStringLiteral("uploads-answer-lost-next-start"), window);
+        keepOutput(app, seen, QStringLiteral("uploads-answer-lost-next-start"));
+        // As many as of any other book of the shelf (the shelf and the row
+        // of the latest books above it).
+        const int cards = shownNamed(session, QStringLiteral("The Salt Road by Ann Lee"));
+        const int made = int(fake.collection(QStringLiteral("books")).size()) - heldBooks;
+        qInfo() << "books made at the service:" << made << "- cards of the book:" << shownNamed(session, card)
+                << "of another book:" << cards;
+        QVERIFY(cards >= 1);
+        QCOMPARE(shownNamed(session, card), cards);
+        QCOMPARE(made, 1);
+        endJourney(app, seen, QStringLiteral("uploads-answer-lost-end"));
     }
 
     // A service that takes the connections and answers nothing: Refresh

@@ -56,6 +56,12 @@ QtObject {
     // into the account, books added in an earlier run).
     property var _added: ({})
     property var _readyHandler: null
+    // The books whose upload the service was told of in this run and has
+    // not refused since, by local id: their state says so ("announced"),
+    // however stale the list a change of it starts from. Before such an
+    // upload goes again the uploads object asks the service what became of
+    // it, since its answer may be all that was lost.
+    property var _announced: ({})
 
     // A book file the user added on this computer is in the library now.
     signal added(var book)
@@ -114,6 +120,8 @@ QtObject {
 
     function _setUpload(book, changes) {
         const upload = Object.assign({}, book.upload || {}, changes)
+        if (_announced.hasOwnProperty(String(book.local_id)) && changes.announced === undefined)
+            upload.announced = true
         const error = changes.error
         if (!error || (typeof error === "object" && Object.keys(error).length === 0))
             delete upload.error
@@ -148,7 +156,17 @@ QtObject {
     function _hand(book) {
         _handed[String(book.local_id)] = _recordText(book)
         ++_handedRevision
-        uploads.upload(book.local_id, book)
+        uploads.upload(book.local_id, _withKnownUpload(book))
+    }
+
+    // The book with what this run knows of its upload laid over its state
+    // as last listed.
+    function _withKnownUpload(book) {
+        if (!_announced.hasOwnProperty(String(book.local_id)) || (book.upload && book.upload.announced === true))
+            return book
+        const copy = Object.assign({}, book)
+        copy.upload = Object.assign({}, book.upload || {}, { announced: true })
+        return copy
     }
 
     function _release(localId) {
@@ -216,7 +234,7 @@ QtObject {
             const text = _recordText(book)
             if (text !== _handed[key]) {
                 _handed[key] = text
-                uploads.update(book.local_id, book)
+                uploads.update(book.local_id, _withKnownUpload(book))
             }
         }
         _uploadWaiting()
@@ -260,6 +278,7 @@ QtObject {
             root._handed = {}
             ++root._handedRevision
             root._added = {}
+            root._announced = {}
             root.uploads.cancelAll()
             root.progress = -1
             if (DataStore.ready)
@@ -294,8 +313,18 @@ QtObject {
     readonly property Connections _uploads: Connections {
         target: root.uploads
 
+        // The service is told of the book now: from here on its answer may
+        // be lost while the service goes on with the upload.
         function onCurrentChanged() {
             root.progress = -1
+            const localId = root.uploads.current
+            if (localId === -1)
+                return
+            const book = root._book(localId)
+            const known = root._announced.hasOwnProperty(String(localId))
+            root._announced[String(localId)] = true
+            if (book && !known && !(book.upload && book.upload.announced === true))
+                root._setUpload(book, { status: "waiting" })
         }
 
         // None of what was handed over is held or answered any more: it is
@@ -328,7 +357,11 @@ QtObject {
             const book = root._book(localId)
             if (!book)
                 return
-            root._setUpload(book, { status: "failed", error: { code: code, message: message } })
+            // A refusal is an answer: the service made nothing of it.
+            if (code !== "")
+                delete root._announced[String(localId)]
+            root._setUpload(book, code !== "" ? { status: "failed", error: { code: code, message: message }, announced: false }
+                                              : { status: "failed", error: { code: code, message: message } })
             if (code !== "")
                 root.refused(book, message)
         }

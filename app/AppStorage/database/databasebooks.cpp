@@ -167,6 +167,43 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
         }
     }
 
+    // Rows of the service's books made from an upload here, by its token: a
+    // record of the service with such a token is that row, whatever its id
+    // (the service made the book twice when an upload's answer was lost),
+    // and never a second card. A row with a file of its own is the one a
+    // token names when two rows carry it.
+    QHash<QString, int> remoteByToken;
+    if (anyToken) {
+        QStringList tokens;
+        for (const QJsonValue &value : books) {
+            const QString token = value.toObject().value(QStringLiteral("creation_token")).toString();
+            if (!token.isEmpty() && !tokens.contains(token))
+                tokens << token;
+        }
+        QStringList marks;
+        for (qsizetype i = 0; i < tokens.size(); ++i)
+            marks << QStringLiteral(":t%1").arg(i);
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT t.%1, t.token FROM (SELECT %1, %2, %3, "
+                                     "json_extract(CAST(%4 AS TEXT), '$.creation_token') AS token FROM %5 "
+                                     "WHERE %6 = :user_id AND %1 IS NOT NULL AND INSTR(%4, 'creation_token') > 0 "
+                                     "AND json_valid(CAST(%4 AS TEXT))) t WHERE t.token IN (%7) "
+                                     "ORDER BY IFNULL(t.%3, '') = '' ASC, t.%2 ASC;")
+                          .arg(RemoteId, LocalId, Path, Metadata, Books, UserId, marks.join(QLatin1Char(','))));
+        query.bindValue(QStringLiteral(":user_id"), userId);
+        for (qsizetype i = 0; i < tokens.size(); ++i)
+            query.bindValue(marks.at(i), tokens.at(i));
+        if (!query.exec()) {
+            qCWarning(lcDataBase).noquote() << "Error in retrieving books: " << query.lastError().text();
+        } else {
+            while (query.next()) {
+                const QString token = query.value(1).toString();
+                if (!remoteByToken.contains(token))
+                    remoteByToken.insert(token, query.value(0).toInt());
+            }
+        }
+    }
+
     // 4: one time stamp and two statements for the whole page, in one
     // transaction: with durable writes every statement would be its own sync.
     const qint64 syncedAt = QDateTime::currentMSecsSinceEpoch();
@@ -239,6 +276,14 @@ void DataBase::storeBooksFromSearch(const QJsonArray &books, int userId, qint64 
                 answer.append(linked);
                 continue;
             }
+        }
+
+        // The service's second book of an upload made once here.
+        const auto tokenRow = remoteByToken.constFind(record.value(QStringLiteral("creation_token")).toString());
+        if (tokenRow != remoteByToken.cend() && tokenRow.value() != record.value(IdKey).toInt()) {
+            qCInfo(lcDataBase).noquote() << "Book" << record.value(IdKey).toInt() << "of the library is book"
+                                         << tokenRow.value() << "of this computer by its creation token";
+            continue;
         }
 
         // 5.2

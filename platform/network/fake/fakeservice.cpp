@@ -722,16 +722,35 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
             if (sameFile(v.toObject()))
                 return FakeResponse::json(QJsonObject{ { QStringLiteral("duplicate"), true }, { QStringLiteral("book"), v } });
         }
+        // An upload is kept by its token whether its file came or not: the
+        // same token announced again, while the file of the first is still
+        // on its way, is the same upload.
+        const QString token = book.value(QLatin1String("creation_token")).toString();
+        if (!token.isEmpty()) {
+            for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it) {
+                if (it->announcement.value(QLatin1String("creation_token")).toString() == token && it->bookId == 0)
+                    return FakeResponse::json(QJsonObject{ { QStringLiteral("upload_id"), it.key() } }, 201);
+            }
+        }
         const QString id = QString::number(++m_nextId);
-        m_uploads.insert(id, book);
+        m_uploads.insert(id, Upload{ book, 0 });
         return FakeResponse::json(QJsonObject{ { QStringLiteral("upload_id"), id } }, 201);
     }
     if (p.size() == 3 && p.first() == QLatin1String("uploads") && p.at(2) == QLatin1String("file") && m == "PUT") {
-        if (!m_uploads.contains(p.at(1)))
+        const auto upload = m_uploads.find(p.at(1));
+        if (upload == m_uploads.end())
             return FakeResponse::error(404);
-        QJsonObject book = m_uploads.take(p.at(1));
+        if (upload->bookId > 0) {
+            // Its file came already: the book made then is the answer.
+            const QJsonObject made = findRecord(QStringLiteral("books"), QStringLiteral("id"), QString::number(upload->bookId));
+            if (made.isEmpty())
+                return FakeResponse::error(404);
+            return FakeResponse::json(QJsonObject{ { QStringLiteral("book"), made } });
+        }
+        QJsonObject book = upload->announcement;
         book.insert(QStringLiteral("size"), int(request.body.size()));
         book = addRecord(QStringLiteral("books"), book);
+        upload->bookId = book.value(QLatin1String("id")).toInt();
         m_files.insert(QStringLiteral("books/%1/file").arg(book.value(QLatin1String("id")).toInt()),
                        { request.body, "application/octet-stream" });
         return FakeResponse::json(QJsonObject{ { QStringLiteral("book"), book } });
@@ -790,9 +809,12 @@ FakeResponse FakeService::builtIn(const FakeRequest &request)
         const QJsonObject query = body.value(QLatin1String("query")).toObject();
         const QJsonArray ids = query.value(QLatin1String("ids")).toArray();
         const QJsonArray bookIds = query.value(QLatin1String("book_ids")).toArray();
+        const QJsonArray tokens = query.value(QLatin1String("creation_tokens")).toArray();
         QJsonArray items;
         for (const QJsonValue &v : m_collections.value(collectionPath)) {
             if (!ids.isEmpty() && !ids.contains(v.toObject().value(QLatin1String("id"))))
+                continue;
+            if (!tokens.isEmpty() && !tokens.contains(v.toObject().value(QLatin1String("creation_token"))))
                 continue;
             if (!bookIds.isEmpty() && !bookIds.contains(v.toObject().value(QLatin1String("book_id"))))
                 continue;

@@ -190,7 +190,14 @@ private:
     QHash<QString, QString> m_passwords;  // e-mail -> password
     QHash<QString, int> m_tokens;         // token -> user id
     QHash<QString, int> m_linkTokens;
-    QHash<QString, QJsonObject> m_uploads; // upload id -> announcement
+    // An upload as the service keeps it, by its id: what was announced and,
+    // once its file came, the id of the book made from it.
+    struct Upload
+    {
+        QJsonObject announcement;
+        int bookId = 0;
+    };
+    QHash<QString, Upload> m_uploads;
     QString m_ttsToken;
     QString m_previewToken;
     bool m_requireToken = true;

@@ -32,6 +32,18 @@ class TestFakeService : public QObject
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
+    // Sends a request and answers the JSON body of its answer.
+    QJsonObject answer(FakeService &fake, const QByteArray &method, const QString &path, const QByteArray &body)
+    {
+        QNetworkRequest request(fake.url(path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(10000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
     QString m_token;
 
 private slots:
@@ -198,6 +210,47 @@ private slots:
 
     // The highlights search answers each highlight with its book, as the
     // highlights page shows it; one that names its book keeps it.
+    // An upload is kept by its token whether its file came or not: the
+    // token announced again is the same upload until the file comes, the
+    // file sent again answers the book made then, and afterwards the token
+    // announced names that book; the books are found by their tokens.
+    void uploadsAreKeptByTheirToken()
+    {
+        FakeService fake;
+        QVERIFY(fake.start());
+        fake.setRequireToken(false);
+        const auto announce = [&](const QString &token) {
+            const QJsonObject book{{QStringLiteral("title"), QStringLiteral("Kept")},
+                                   {QStringLiteral("creation_token"), token}};
+            return answer(fake, "POST", QStringLiteral("uploads"),
+                          QJsonDocument(QJsonObject{{QStringLiteral("book"), book}}).toJson(QJsonDocument::Compact));
+        };
+        const QString first = announce(QStringLiteral("token-1")).value(QLatin1String("upload_id")).toString();
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(announce(QStringLiteral("token-1")).value(QLatin1String("upload_id")).toString(), first);
+        const QString other = announce(QStringLiteral("token-2")).value(QLatin1String("upload_id")).toString();
+        QVERIFY(!other.isEmpty() && other != first);
+
+        const QString file = QStringLiteral("uploads/%1/file").arg(first);
+        const int made = answer(fake, "PUT", file, "bytes").value(QLatin1String("book")).toObject().value(QLatin1String("id")).toInt();
+        QVERIFY(made > 0);
+        QCOMPARE(answer(fake, "PUT", file, "bytes").value(QLatin1String("book")).toObject().value(QLatin1String("id")).toInt(),
+                 made);
+        QCOMPARE(fake.collection(QStringLiteral("books")).size(), 1);
+        const QJsonObject again = announce(QStringLiteral("token-1"));
+        QCOMPARE(again.value(QLatin1String("duplicate")).toBool(), true);
+        QCOMPARE(again.value(QLatin1String("book")).toObject().value(QLatin1String("id")).toInt(), made);
+
+        fake.addRecord(QStringLiteral("books"), {{QStringLiteral("title"), QStringLiteral("Elsewhere")}});
+        const QJsonObject query{{QStringLiteral("creation_tokens"), QJsonArray{QStringLiteral("token-1")}}};
+        const QJsonArray found = answer(fake, "POST", QStringLiteral("books/search"),
+                                        QJsonDocument(QJsonObject{{QStringLiteral("query"), query}}).toJson(QJsonDocument::Compact))
+                                     .value(QLatin1String("items"))
+                                     .toArray();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().toObject().value(QLatin1String("id")).toInt(), made);
+    }
+
     void highlightsAreFoundWithTheirBooks()
     {
         FakeService fake;

@@ -986,6 +986,110 @@ private slots:
         QTRY_COMPARE(arrayOf(queue.get(), "books").size(), 0);
     }
 
+    // An upload the service was told of and whose answer never came: at the
+    // next run the service is asked first what became of it, by the
+    // upload's token, and the upload is finished from that answer: the book
+    // made from it is linked and nothing goes again; without one the upload
+    // goes as before, to the same upload when the service still holds it;
+    // a question unanswered sends nothing and the upload waits for the next
+    // start. One book at the service, one row here.
+    void uploadWhoseAnswerWasLostIsAskedAfter_data()
+    {
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("the book made, its answer lost") << "file" << true << true;
+        QTest::newRow("the file's answer lost, nothing made") << "file" << false << true;
+        QTest::newRow("the announcement's answer lost") << "announcement" << false << true;
+        QTest::newRow("the question unanswered") << "announcement" << false << false;
+    }
+
+    void uploadWhoseAnswerWasLostIsAskedAfter()
+    {
+        QFETCH(QString, lost);
+        QFETCH(bool, made);
+        QFETCH(bool, asked);
+        const bool byFile = lost == QLatin1String("file");
+        fx->fake().fail(byFile ? "PUT" : "POST", byFile ? "uploads/*/file" : "uploads");
+        QString token;
+        {
+            auto first = makeQueue("UploadQueue", "uploads", uploadsApi);
+            call(first.get(), "add", {QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(writeBook("Theta"))})});
+            QVERIFY(QTest::qWaitFor([&] {
+                const QJsonArray books = arrayOf(first.get(), "books");
+                return books.size() == 1 && books.first().toObject().value("upload").toObject().value("status") == "failed";
+            }, 10000));
+            QVERIFY(settle());
+            const QJsonObject upload = arrayOf(first.get(), "books").first().toObject().value("upload").toObject();
+            token = upload.value("creation_token").toString();
+            QVERIFY(!token.isEmpty());
+        }
+        // (The network layer may send a request dropped so once more.)
+        const int announced = int(sent("POST", "uploads").size());
+        const int filesSent = int(sent("PUT", "uploads/*/file").size());
+        QVERIFY(announced >= 1);
+        fx->fake().clearOverrides();
+        int madeId = 0;
+        if (made)
+            madeId = fx->fake().addRecord("books", QJsonObject{{"title", "Theta"}, {"creation_token", token}}).value("id").toInt();
+        // Another book of the account, listed with it, is not this upload.
+        fx->fake().addRecord("books", QJsonObject{{"title", "Other"}, {"creation_token", "someone-else's"}});
+        if (!asked)
+            fx->fake().fail("POST", "books/search");
+        const int heldBooks = int(fx->fake().collection("books").size());
+
+        // The next run.
+        auto queue = makeQueue("UploadQueue", "uploads", uploadsApi);
+        QSignalSpy uploaded(queue.get(), SIGNAL(uploaded(QVariant, int)));
+        QSignalSpy found(queue.get(), SIGNAL(foundInLibrary(QVariant, int)));
+        QTRY_COMPARE_WITH_TIMEOUT(arrayOf(queue.get(), "books").size(), 1, 5000);
+        call(queue.get(), "start");
+        QTRY_VERIFY_WITH_TIMEOUT(!sent("POST", "books/search").isEmpty(), 5000);
+        const QList<FakeRequest> questions = sent("POST", "books/search");
+        QVERIFY(!questions.isEmpty());
+        QCOMPARE(questions.first().json().toObject().value("query").toObject().value("creation_tokens").toArray(),
+                 (QJsonArray{token}));
+        if (!asked) {
+            // Dropped (and maybe sent once more by the network layer): the
+            // upload waits without an answer again.
+            QVERIFY(QTest::qWaitFor([&] {
+                const QJsonArray books = arrayOf(queue.get(), "books");
+                return uploadsApi->property("current").toInt() == -1 && books.size() == 1
+                    && books.first().toObject().value("upload").toObject().value("status") == "failed";
+            }, 10000));
+            QVERIFY(settle());
+            QCOMPARE(sent("POST", "uploads").size(), announced);
+            QCOMPARE(arrayOf(queue.get(), "books").first().toObject().value("upload").toObject().value("error")
+                         .toObject().value("code").toString(), QString());
+            // Answered at the next start.
+            fx->fake().clearOverrides();
+            call(queue.get(), "start");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.count(), 1, 10000);
+        QVERIFY(settle());
+        QTRY_COMPARE(arrayOf(queue.get(), "books").size(), 0);
+        QCOMPARE(found.count(), 0);
+        if (asked)
+            QCOMPARE(sent("POST", "books/search").size(), 1);
+        QCOMPARE(sent("POST", "uploads").size(), made ? announced : announced + 1);
+        QCOMPARE(int(fx->fake().collection("books").size()), made ? heldBooks : heldBooks + 1);
+        if (byFile && !made) {
+            // The service still held the first upload: the same one goes on.
+            const QList<FakeRequest> files = sent("PUT", "uploads/*/file");
+            QCOMPARE(files.size(), filesSent + 1);
+            QCOMPARE(files.first().path.at(1), files.last().path.at(1));
+        }
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE user_id = 1;").toInt(), 1);
+        const int linked = scalar("SELECT remote_id FROM books WHERE user_id = 1;").toInt();
+        QVERIFY(linked > 0);
+        if (made)
+            QCOMPARE(linked, madeId);
+        int withToken = 0;
+        for (const QJsonValue &book : fx->fake().collection("books"))
+            withToken += book.toObject().value("creation_token").toString() == token ? 1 : 0;
+        QCOMPARE(withToken, 1);
+    }
+
     void uploadsCancelledWhenTheUserChanges()
     {
         fx->fake().delay("POST", "uploads", 500);

@@ -278,6 +278,60 @@ private slots:
         QCOMPARE(answered.at(1).at(0).toJsonArray(), QJsonArray());
     }
 
+    // A book of the service whose creation token is that of a row here is
+    // that row, whatever the service's id of it: the upload waiting is
+    // linked to it, a row linked to another of the service's books of the
+    // same upload (made twice when the answer to the upload was lost) is
+    // answered once, and no second row comes. A book of another token is a
+    // book of its own.
+    void serviceBooksOfAnUploadHereAreItsRow_data()
+    {
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QList<int>>("listed");
+        QTest::addColumn<QList<int>>("answered");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("its upload waiting") << "waiting" << QList<int>{40} << QList<int>{1} << 1;
+        QTest::newRow("linked to the other book") << "linked" << QList<int>{40} << QList<int>{} << 1;
+        QTest::newRow("linked, both books listed") << "linked" << QList<int>{40, 41} << QList<int>{1} << 1;
+        QTest::newRow("linked, the other book a row already")
+            << "linked and account row" << QList<int>{41, 40} << QList<int>{1} << 2;
+        QTest::newRow("another token beside it") << "linked" << QList<int>{41, 42} << QList<int>{1, -1} << 2;
+    }
+
+    void serviceBooksOfAnUploadHereAreItsRow()
+    {
+        QFETCH(QString, here);
+        QFETCH(QList<int>, listed);
+        QFETCH(QList<int>, answered);
+        QFETCH(int, rows);
+        const QString token = QStringLiteral("5c1f0a52-8e3b-4d8e-9a51-3b7d2f6e0c11");
+        const QString file = makeFile(booksPath("5/added/moby.epub"));
+        if (here == QLatin1String("waiting")) {
+            QVERIFY(insertBook(1, QVariant(), file,
+                               {{"title", "Moby"}, {"upload", QJsonObject{{"status", "waiting"}, {"creation_token", token}}}}));
+        } else {
+            QVERIFY(insertBook(1, 41, file, {{"title", "Moby"}, {"creation_token", token}}));
+            if (here.endsWith(QLatin1String("account row")))
+                QVERIFY(insertBook(2, 40, QString(), {{"title", "Moby"}, {"creation_token", token}}));
+        }
+        QJsonArray page;
+        for (int id : listed)
+            page.append(QJsonObject{{"id", id}, {"title", "Moby"},
+                                    {"creation_token", id == 42 ? QStringLiteral("another") : token}});
+        QSignalSpy stored(m_fx.db.get(), &DataBase::booksFromSearchReady);
+        m_fx.db->storeBooksFromSearch(page, 5, 9);
+        QCOMPARE(stored.count(), 1);
+        QList<int> got;
+        for (const QJsonValue &book : stored.at(0).at(0).toJsonArray())
+            got << (book.toObject().value("local_id").toInt() == 1 ? 1 : -1);
+        QCOMPARE(got, answered);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE user_id = 5;").toInt(), rows);
+        QCOMPARE(scalar("SELECT path FROM books WHERE local_id = 1;").toString(), file);
+        QCOMPARE(scalar("SELECT remote_id FROM books WHERE local_id = 1;").toInt(), here == QLatin1String("waiting") ? 40 : 41);
+        if (rows == 2 && listed.contains(42))
+            QCOMPARE(scalar("SELECT COUNT(*) FROM books WHERE remote_id = 42;").toInt(), 1);
+    }
+
     // An expired loan with a file is answered with its path, then its file
     // is forgotten; an expired book without a file is left alone.
     void expiredLoansAreForgotten()
