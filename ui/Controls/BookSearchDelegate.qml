@@ -68,6 +68,8 @@ BookItem {
             textStyle: Theme.typography.bookAuthor
             color: root.ThemeScope.color.textMuted
             text: root.authorName
+            // A book without an author keeps the line, told of to no one.
+            Accessible.ignored: text === ""
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             elide: Text.ElideRight

@@ -18,6 +18,9 @@ ApplicationWindow {
     required property Auth auth
     property bool guestAvailable: false
     property bool signingUp: false
+    // Opened over a shelf it can go back to (a guest's, to sign in): Escape
+    // closes it as its close button does.
+    property bool leavable: false
     // A word for the user above the forms (a library set aside at this
     // start); nothing shows while it is empty.
     property string notice: ""
@@ -135,6 +138,17 @@ ApplicationWindow {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        // What the fields and links leave of Escape. A popup over the form
+        // takes its own Escape before this.
+        Keys.onEscapePressed: event => {
+            if (!window.leavable) {
+                event.accepted = false
+                return
+            }
+            event.accepted = true
+            window.close()
+        }
 
         RowLayout {
             Layout.fillWidth: true
