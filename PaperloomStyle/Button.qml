@@ -64,12 +64,12 @@ T.Button {
                                        || control.variant === "success"
         readonly property bool iconOnly: control.display === T.AbstractButton.IconOnly || control.text === ""
         readonly property var variantColors: ({
-            "primary": colors?.accent,
-            "secondary": colors?.accent,
-            "outline": colors?.accent,
+            "primary": colors?.accentFill,
+            "secondary": colors?.accentReadable,
+            "outline": colors?.accentReadable,
             "danger": colors?.danger,
             "success": colors?.success,
-            "link": colors?.accent
+            "link": colors?.accentReadable
         })
         readonly property bool knownVariant: Object.prototype.hasOwnProperty.call(variantColors, control.variant)
         readonly property color variantColor: knownVariant ? variantColors[control.variant] : (colors?.accent ?? "transparent")

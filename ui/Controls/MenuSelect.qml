@@ -40,7 +40,7 @@ T.AbstractButton {
 
         Label {
             textStyle: Theme.typography.tab
-            color: ThemeScope.color.accent
+            color: ThemeScope.color.accentReadable
             font.underline: control.visualFocus
             text: control.text
         }

@@ -131,7 +131,7 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     color: root.section === "shelf" || contentTypeButton.hovered
-                           ? root.ThemeScope.color.accent : root.ThemeScope.color.text
+                           ? root.ThemeScope.color.accentReadable : root.ThemeScope.color.text
                     font.underline: contentTypeButton.visualFocus
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -191,7 +191,7 @@ Rectangle {
                         font.pixelSize: Theme.typography.subnav.size
                         font.weight: Theme.typography.subnav.weight
                         color: modelData.value === root.contentType || highlighted || hovered
-                               ? root.ThemeScope.color.accent : root.ThemeScope.color.text
+                               ? root.ThemeScope.color.accentReadable : root.ThemeScope.color.text
                         text: modelData.text
                         onTriggered: root.contentTypeChosen(modelData.value)
                     }
@@ -221,7 +221,7 @@ Rectangle {
                     textStyle: Theme.typography.subnav
                     elide: Text.ElideRight
                     color: root.section === sectionButton.modelData.value || sectionButton.hovered
-                           ? root.ThemeScope.color.accent : root.ThemeScope.color.text
+                           ? root.ThemeScope.color.accentReadable : root.ThemeScope.color.text
                     font.underline: sectionButton.visualFocus
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -331,7 +331,7 @@ ApplicationWindow {
                             Label {
                                 Layout.fillWidth: true
                                 textStyle: Theme.typography.body
-                                color: ThemeScope.color.textMuted
+                                color: ThemeScope.color.textMutedReadable
                                 wrapMode: Text.Wrap
                                 text: qsTr("You don't need an account for that. Sign in any time to sync them to your other devices.")
                             }
