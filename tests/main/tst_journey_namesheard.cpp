@@ -14,9 +14,8 @@ using JourneySteps::pressAndHear;
 
 namespace {
 
-// The AT-SPI states these journeys ask of beside ShownItem's own.
+// The AT-SPI state these journeys ask of beside ShownItem's own.
 constexpr quint64 focusable = 1ull << 11;
-constexpr quint64 checkable = 1ull << 41;
 
 // Tab until the keys are heard on `name`; fails the running test when they
 // never are.
@@ -155,10 +154,17 @@ private slots:
         QVERIFY(settle(signIn, 800));
         from = listener.eventsTold().size();
         pressKeys({QStringLiteral("Escape")}, 300);
+        // The shelf's window, made anew, is made the active one as a desktop
+        // does with a window that comes.
+        WId shelf = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((shelf = visibleWindow()) != 0 && shelf != signIn, "the shelf's window comes back",
+                                  20000);
+        focusWindow(shelf);
         const std::optional<HeardEvent> back = focusHeard(
             listener, from, [](const HeardEvent &event) { return event.name == QLatin1String("Sign In"); }, 20000);
-        QVERIFY2(back, qPrintable(QStringLiteral("Escape gives the keys back to Sign In: ")
-                                  + describeEvents(listener.eventsTold(), from)));
+        QVERIFY2(back, qPrintable(QStringLiteral("Escape gives the keys back to Sign In (on %1): %2")
+                                      .arg(describe(focusedItem(session)),
+                                           describeEvents(JourneySteps::focusesSince(listener, from)))));
         QVERIFY2(back->role == QLatin1String("push button"), qPrintable(back->role));
         QVERIFY(showsItem(session, QStringLiteral("push button"), QStringLiteral("Add Books")));
         QVERIFY2(!showsTexts(session, {QStringLiteral("Continue without an account")}, 500), "the sign-in window is gone");
@@ -218,9 +224,10 @@ private slots:
         std::optional<ShownItem> tag;
         QTRY_VERIFY2_WITH_TIMEOUT((tag = shownControl(session, QStringLiteral("sea"))).has_value(), "the tag is listed",
                                   10000);
-        QTRY_VERIFY2_WITH_TIMEOUT((tag = shownControl(session, QStringLiteral("sea"))) && tag->has(checkable)
+        QTRY_VERIFY2_WITH_TIMEOUT((tag = shownControl(session, QStringLiteral("sea"))) && tag->role == QLatin1String("check box")
                                       && tag->has(ShownItem::checked),
-                                  qPrintable(QStringLiteral("the chosen tag is told checked: states %1")
+                                  qPrintable(QStringLiteral("the chosen tag is a check box told checked: %1 %2")
+                                                 .arg(tag ? tag->role : QString())
                                                  .arg(tag ? tag->states : 0, 0, 16)),
                                   5000);
         tabUntilHeard(listener, QStringLiteral("Confirm"), 10);
@@ -240,9 +247,10 @@ private slots:
             "the tag filter opens");
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(heard.name, QStringLiteral("Search tags"));
-        QTRY_VERIFY2_WITH_TIMEOUT((tag = shownControl(session, QStringLiteral("sea"))) && tag->has(checkable)
+        QTRY_VERIFY2_WITH_TIMEOUT((tag = shownControl(session, QStringLiteral("sea"))) && tag->role == QLatin1String("check box")
                                       && !tag->has(ShownItem::checked),
-                                  qPrintable(QStringLiteral("the tag is checkable, not chosen: states %1")
+                                  qPrintable(QStringLiteral("the tag is a check box, not chosen: %1 %2")
+                                                 .arg(tag ? tag->role : QString())
                                                  .arg(tag ? tag->states : 0, 0, 16)),
                                   5000);
         tabUntilHeard(listener, QStringLiteral("sea"), 5);

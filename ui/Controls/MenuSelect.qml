@@ -54,7 +54,7 @@ T.AbstractButton {
                 source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-right-regular.svg"
                 sourceSize.height: Theme.size.sortChevron
                 rotation: 90
-                color: ThemeScope.color.accent
+                color: ThemeScope.color.accentReadable
             }
         }
     }

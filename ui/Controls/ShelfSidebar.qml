@@ -163,7 +163,9 @@ Rectangle {
                         anchors.centerIn: parent
                         source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-down-regular.svg"
                         sourceSize: Qt.size(Theme.size.subnavChevron, Theme.size.subnavChevron)
-                        color: root.ThemeScope.color.accent
+                        // A chevron of thin strokes: the accent's readable
+                        // shade, for what is drawn of it to stand out by 3:1.
+                        color: root.ThemeScope.color.accentReadable
                     }
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -383,11 +383,24 @@ Rectangle {
         const signIn = appHeader.signInButton
         if (keyboardToSignIn && signIn && signIn.visible && signIn.enabled) {
             signIn.forceActiveFocus(Qt.OtherFocusReason)
+            _signInToTell = true
+            Qt.callLater(_tellSignIn)
             return
         }
         const first = root.nextItemInFocusChain(true)
         if (first && first !== root && _holds(first))
             first.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    // A screen reader hears nothing of the keys given to a window not yet
+    // active: Sign In is told again once the window is.
+    property bool _signInToTell: false
+    function _tellSignIn() {
+        const window = root.Window.window
+        if (!_signInToTell || !window || !window.active)
+            return
+        _signInToTell = false
+        if (window.activeFocusItem === appHeader.signInButton)
+            AccessibleFocus.moveTo(appHeader.signInButton)
     }
     function _inPopup(item) {
         const overlay = root.Overlay.overlay
@@ -421,10 +434,16 @@ Rectangle {
 
     Connections {
         target: root.Window.window
+        function onActiveChanged() {
+            if (root && root._signInToTell)
+                Qt.callLater(root._tellSignIn)
+        }
         function onActiveFocusItemChanged() {
             if (!root)
                 return
             root._noteKeyboard()
+            if (root._signInToTell)
+                Qt.callLater(root._tellSignIn)
             if (root._keyboardToShelfPage)
                 Qt.callLater(root._placeKeyboardOnShelfPage)
         }

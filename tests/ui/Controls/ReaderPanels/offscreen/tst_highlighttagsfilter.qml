@@ -212,7 +212,8 @@ TestCase {
         const caption = findChild(t.filter, "tagsFilterCaption")
         compare(caption.elide, Text.ElideRight)
         verify(caption.truncated)
-        compare(t.filter.Accessible.name, "Tags: " + many.join(", "))
+        compare(t.filter.Accessible.name, "Filter by tag")
+        compare(t.filter.Accessible.description, many.join(", "))
     }
 
     function test_keyboard() {
