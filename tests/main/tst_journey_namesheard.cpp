@@ -122,11 +122,28 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, from, QStringLiteral("No books")) == 1,
                                   qPrintable(describeEvents(listener.eventsTold(), from)), 15000);
         pressKeys({QStringLiteral("Escape")}, 300);
+    }
+
+    void aboutAndSignInHeard()
+    {
+        Session session;
+        WId window = 0;
+        QSize size;
+        guestWithBooks(session, window, size, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        QVERIFY(!QTest::currentTestFailed());
+        auto &[fake, profile, app, seen] = session;
+        auto ended = qScopeGuard([&] { JourneySteps::endJourney(app, seen, QStringLiteral("journey-signinheard")); });
+        QVERIFY(settle(window, 1000));
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+        focusWindow(window);
+        qsizetype from = 0;
 
         // The About box: the program's name and its version.
         tabUntilHeard(listener, QStringLiteral("User Menu"));
         QVERIFY(!QTest::currentTestFailed());
-        HeardEvent heard = pressAndHearInside(
+        pressAndHearInside(
             listener, QStringLiteral("space"), [](const HeardEvent &event) { return event.name == QLatin1String("Settings"); },
             "the user menu opens on Settings");
         QVERIFY(!QTest::currentTestFailed());
