@@ -64,12 +64,14 @@ T.Button {
                                        || control.variant === "success"
         readonly property bool iconOnly: control.display === T.AbstractButton.IconOnly || control.text === ""
         readonly property var variantColors: ({
-            "primary": colors?.accent,
-            "secondary": colors?.accent,
-            "outline": colors?.accent,
+            // The accent's readable shades, where the set has them (a set
+            // standing in a scope may give the accent alone).
+            "primary": colors?.accentFill ?? colors?.accent,
+            "secondary": colors?.accentReadable ?? colors?.accent,
+            "outline": colors?.accentReadable ?? colors?.accent,
             "danger": colors?.danger,
             "success": colors?.success,
-            "link": colors?.accent
+            "link": colors?.accentReadable ?? colors?.accent
         })
         readonly property bool knownVariant: Object.prototype.hasOwnProperty.call(variantColors, control.variant)
         readonly property color variantColor: knownVariant ? variantColors[control.variant] : (colors?.accent ?? "transparent")

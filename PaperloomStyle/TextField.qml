@@ -36,7 +36,7 @@ T.TextField {
     color: ThemeScope.color.text
     selectionColor: ThemeScope.color.selection
     selectedTextColor: ThemeScope.color.text
-    placeholderTextColor: ThemeScope.color.textMuted
+    placeholderTextColor: ThemeScope.color.textMutedReadable
 
     PlaceholderText {
         id: placeholder

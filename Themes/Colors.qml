@@ -21,7 +21,7 @@ QtObject {
 
     // Writable roles: a reading theme overrides them.
     property color text: dark ? "#ffffff" : "#191d44"
-    property color link: accent
+    property color link: accentReadable
     property color background: dark ? "#18181a" : "#f5f6f9"
     property color surface: dark ? "#242425" : "#ffffff"
     // The colour of what is chosen or on, and the grey of what is off or
@@ -79,6 +79,17 @@ QtObject {
     // muted text is taken to 11:1 (or black or white, where the paper allows
     // no more) for half of its pixels to read by 4.5:1.
     readonly property color textMutedReadable: Contrast.standingOut(textMuted, [surface, background], 11)
+    // The accent as the ink of words (a link, a secondary or outline
+    // button's text, a chosen item's name): its shade that reads by 7:1 on
+    // the surface, the background, the tinted panel and the accent's soft
+    // fill over the surface and the panel, for the cores of its thin strokes
+    // to reach 4.5:1, as the green of short labels does. The accent as a
+    // fill under words (a primary button): its shade on which what is drawn
+    // on it reads by 6:1, light strokes on a colour losing less of it.
+    readonly property color accentReadable: Contrast.standingOut(accent, [surface, background, Contrast.over(tint, surface),
+                                                                          Contrast.over(accentSoft, surface),
+                                                                          Contrast.over(accentSoft, Contrast.over(tint, surface))], 7)
+    readonly property color accentFill: Contrast.standingOut(accent, [textOnAccent], 6)
     // The green of a short label drawn in thin strokes: the strokes blend
     // with the ground over most of their pixels, so the colour itself is
     // taken to 7:1 for what is drawn of it to read by 4.5:1.

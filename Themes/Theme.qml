@@ -219,7 +219,9 @@ QtObject {
         const steps = 10
         for (let step = steps; step > 0; --step) {
             const fill = Qt.alpha(ink, color.accentSoft.a * step / steps)
-            if (Contrast.ratio(ink, Contrast.over(fill, ground)) >= linkContrast)
+            // A little over the ratio: the cores of the name's glyphs, drawn
+            // on whole pixels of the fill, come a step short of the colour.
+            if (Contrast.ratio(ink, Contrast.over(fill, ground)) >= linkContrast + 0.25)
                 return fill
         }
         return Qt.alpha(ink, 0)

@@ -48,10 +48,12 @@ function standingOut(color, backgrounds, wanted) {
     // Light backgrounds take a darker ring; the middle luminance (0.18) is
     // where black and white stand out equally.
     const towards = Math.sqrt((darkest + 0.05) * (brightest + 0.05)) - 0.05 > 0.18 ? 0 : 1
+    // Each step on the 8-bit channels it is drawn with.
+    const eight = value => Math.round(value * 255) / 255
     for (let step = 1; step <= 20; ++step) {
         const t = step / 20
-        const mixed = Qt.rgba(color.r + (towards - color.r) * t, color.g + (towards - color.g) * t,
-                              color.b + (towards - color.b) * t, 1)
+        const mixed = Qt.rgba(eight(color.r + (towards - color.r) * t), eight(color.g + (towards - color.g) * t),
+                              eight(color.b + (towards - color.b) * t), 1)
         if (least(mixed, backgrounds) >= wanted)
             return mixed
     }

@@ -50,12 +50,12 @@ TestCase {
         const c = Theme.color
         const t = "transparent"
         const rows = [
-            ["primary", c.textOnAccent, c.accent, t, c.textOnAccent, c.disabled, t],
-            ["secondary", c.accent, c.accentSoft, t, c.textOnAccent, c.disabled, t],
-            ["outline", c.accent, t, c.accent, c.disabled, t, c.disabled],
+            ["primary", c.textOnAccent, c.accentFill, t, c.textOnAccent, c.disabled, t],
+            ["secondary", c.accentReadable, c.accentSoft, t, c.textOnAccent, c.disabled, t],
+            ["outline", c.accentReadable, t, c.accentReadable, c.disabled, t, c.disabled],
             ["danger", c.textOnAccent, c.danger, t, c.textOnAccent, c.disabled, t],
             ["success", c.textOnAccent, c.success, t, c.textOnAccent, c.disabled, t],
-            ["link", c.accent, t, t, c.textMuted, t, t],
+            ["link", c.accentReadable, t, t, c.textMuted, t, t],
             ["bogus-table", c.accent, c.accentSoft, t, c.textOnAccent, c.disabled, t],
         ]
         return rows.map(r => ({ tag: r[0], variant: r[0], text: r[1], fill: r[2], border: r[3],

@@ -75,7 +75,9 @@ TestCase {
         compare(placeholder.visible, data.visible)
         compare(placeholder.x, 17)
         compare(placeholder.elide, Text.ElideRight)
-        same(placeholder.color, Theme.color.textMuted, "placeholder")
+        // A field's placeholder is read: the readable muted text.
+        same(placeholder.color, data.component === fieldComponent ? Theme.color.textMutedReadable
+                                                                  : Theme.color.textMuted, "placeholder")
     }
 
     // Composition by an input method is covered by tst_textinputpreedit.

@@ -20,9 +20,13 @@ TestCase {
             { tag: "coverShadow", light: Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.4), dark: "transparent" },
             { tag: "shadow", light: Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.1), dark: Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.8) },
             { tag: "panelShadow", light: Qt.rgba(25 / 255, 29 / 255, 68 / 255, 0.06), dark: Qt.rgba(23 / 255, 23 / 255, 24 / 255, 0.5) },
+            // The accent as words, and as a fill under white words: its
+            // shades that read there.
+            { tag: "link", light: "#1a4999", dark: "#abcaff" },
+            { tag: "accentReadable", light: "#1a4999", dark: "#abcaff" },
+            { tag: "accentFill", light: "#215cbf", dark: "#215cbf" },
             // A sample of the roles that are the same in both.
             { tag: "accent", light: "#2c7aff", dark: "#2c7aff" },
-            { tag: "link", light: "#2c7aff", dark: "#2c7aff" },
             { tag: "accentSoft", light: Qt.rgba(44 / 255, 122 / 255, 1, 0.1), dark: Qt.rgba(44 / 255, 122 / 255, 1, 0.1) },
             { tag: "focusRing", light: "#2c7aff", dark: "#2c7aff" },
             { tag: "border", light: Qt.rgba(133 / 255, 136 / 255, 159 / 255, 0.2), dark: Qt.rgba(133 / 255, 136 / 255, 159 / 255, 0.2) },

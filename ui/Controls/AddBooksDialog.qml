@@ -196,7 +196,7 @@ Modal {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 textStyle: Theme.typography.caption
-                color: root.ThemeScope.color.textMuted
+                color: root.ThemeScope.color.textMutedReadable
                 wrapMode: Text.Wrap
                 text: qsTr("Drag & drop your EPUB, PDF, CBZ and CBR files\nor click Select Files")
             }
@@ -284,7 +284,7 @@ Modal {
                     Label {
                         Layout.fillWidth: true
                         textStyle: Theme.typography.caption
-                        color: root.ThemeScope.color.textMuted
+                        color: root.ThemeScope.color.textMutedReadable
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                         text: row.title
@@ -292,7 +292,7 @@ Modal {
                     Label {
                         objectName: "uploadPercent"
                         textStyle: Theme.typography.caption
-                        color: root.ThemeScope.color.textMuted
+                        color: root.ThemeScope.color.textMutedReadable
                         text: row.fraction >= 0 && !row.failed ? qsTr("%1%").arg(row.percent) : ""
                     }
                 }
@@ -301,7 +301,7 @@ Modal {
                     visible: row.waiting
                     Layout.fillWidth: true
                     textStyle: Theme.typography.caption
-                    color: root.ThemeScope.color.textMuted
+                    color: root.ThemeScope.color.textMutedReadable
                     elide: Text.ElideRight
                     text: row.why
                 }

@@ -53,7 +53,7 @@ T.AbstractButton {
             Style.Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 textStyle: Theme.typography.textAction
-                color: control.ThemeScope.color.accent
+                color: control.ThemeScope.color.accentReadable
                 text: control.text
                 wrapMode: Text.NoWrap
                 elide: Text.ElideNone

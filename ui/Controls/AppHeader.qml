@@ -39,7 +39,7 @@ Rectangle {
             text: navItem.text
             textStyle: Theme.typography.nav
             color: navItem.active || navItem.hovered || navItem.visualFocus
-                   ? navItem.ThemeScope.color.accent : navItem.ThemeScope.color.textMuted
+                   ? navItem.ThemeScope.color.accentReadable : navItem.ThemeScope.color.textMutedReadable
             font.underline: navItem.visualFocus
         }
 

@@ -66,8 +66,10 @@ BookItem {
             Layout.fillWidth: true
             Layout.topMargin: Theme.spacing.xs
             textStyle: Theme.typography.bookAuthor
-            color: root.ThemeScope.color.textMuted
+            color: root.ThemeScope.color.textMutedReadable
             text: root.authorName
+            // A book without an author keeps the line, told of to no one.
+            Accessible.ignored: text === ""
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             elide: Text.ElideRight

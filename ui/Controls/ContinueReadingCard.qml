@@ -59,6 +59,8 @@ BookItem {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: root.authorName
+                // A book without an author keeps the line, told of to no one.
+                Accessible.ignored: text === ""
             }
             Label {
                 objectName: "heroTitle"

@@ -31,7 +31,7 @@ Item {
         visible: root.text !== ""
         text: root.text
         textStyle: Theme.typography.label
-        color: root.ThemeScope.color.textMuted
+        color: root.ThemeScope.color.textMutedReadable
     }
 
     Rectangle {

@@ -432,7 +432,7 @@ Modal {
                                 visible: entry.fileIsDir
                                 source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-right-regular.svg"
                                 sourceSize.height: Theme.size.searchIcon
-                                color: root.ThemeScope.color.textMuted
+                                color: root.ThemeScope.color.textMutedReadable
                             }
                         }
 
@@ -455,7 +455,7 @@ Modal {
                 text: visible ? root.nameFilters[0] : ""
                 textFormat: Text.PlainText
                 textStyle: Theme.typography.caption
-                color: root.ThemeScope.color.textMuted
+                color: root.ThemeScope.color.textMutedReadable
                 elide: Text.ElideRight
             }
             ComboBox {

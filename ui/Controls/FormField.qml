@@ -41,7 +41,10 @@ ColumnLayout {
             radius: width / 2
             x: labelText.leftPadding + labelText.contentWidth + Theme.spacing.xxs
             y: (Theme.typography.label.lineHeight - height) / 2
-            color: Qt.alpha(ThemeScope.color.textMuted, 0.4)
+            // Opaque and dark enough (light in the dark) for the question
+            // mark cut out of it to be seen, and for itself to stand out
+            // from the panel.
+            color: ThemeScope.color.iconMuted
 
             Accessible.role: Accessible.HelpBalloon
             Accessible.name: root.hint
@@ -50,7 +53,8 @@ ColumnLayout {
                 anchors.centerIn: parent
                 source: "qrc:/qt/qml/PaperloomStyle/resources/icons/question-solid.svg"
                 sourceSize.height: Theme.size.labelHintIcon
-                color: ThemeScope.color.textOnAccent
+                // Cut out of the mark in the panel's own colour.
+                color: ThemeScope.color.surface
             }
 
             HoverHandler {

@@ -50,6 +50,7 @@ Modal {
         modal: root
         yInModal: tagsPanel.y
         addable: true
+        searchName: qsTr("Search tags")
         // The longest tag name that the service takes.
         maxLength: 191
 

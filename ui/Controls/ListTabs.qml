@@ -52,7 +52,7 @@ Item {
                 contentItem: Label {
                     text: tab.text
                     textStyle: Theme.typography.tab
-                    color: tab.current || tab.hovered ? tab.ThemeScope.color.text : tab.ThemeScope.color.textMuted
+                    color: tab.current || tab.hovered ? tab.ThemeScope.color.text : tab.ThemeScope.color.textMutedReadable
                     font.underline: tab.visualFocus
                 }
 

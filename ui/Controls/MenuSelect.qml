@@ -40,7 +40,7 @@ T.AbstractButton {
 
         Label {
             textStyle: Theme.typography.tab
-            color: ThemeScope.color.accent
+            color: ThemeScope.color.accentReadable
             font.underline: control.visualFocus
             text: control.text
         }
@@ -54,7 +54,7 @@ T.AbstractButton {
                 source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-right-regular.svg"
                 sourceSize.height: Theme.size.sortChevron
                 rotation: 90
-                color: ThemeScope.color.accent
+                color: ThemeScope.color.accentReadable
             }
         }
     }

@@ -50,7 +50,7 @@ Item {
                 y: 0
                 text: tab.text
                 textStyle: Theme.typography.tab
-                color: tab.current ? tab.ThemeScope.color.text : tab.ThemeScope.color.textMuted
+                color: tab.current ? tab.ThemeScope.color.text : tab.ThemeScope.color.textMutedReadable
                 font.underline: tab.visualFocus
             }
 

@@ -19,6 +19,9 @@ ColumnLayout {
     required property real yInModal
 
     property string searchPlaceholder: qsTr("Search")
+    // What a screen reader calls the search field: the placeholder less its
+    // trailing full stops unless the holder names it.
+    property string searchName: searchPlaceholder.replace(/\.+$/, "")
     // { key, text } records; keys compare with strict equality.
     property var options: []
     property var selected: []
@@ -75,6 +78,12 @@ ColumnLayout {
 
         implicitHeight: Theme.typography.value.lineHeight + Theme.spacing.l
         focusPolicy: Qt.TabFocus
+        // A button tells a screen reader its own checkable and checked
+        // states, over what is set here: an option is checkable, checked
+        // while it is chosen. A click toggles it and reports it; the holder's
+        // answer (`chosen`) is what it shows.
+        checkable: !adds
+        checked: chosen
         Accessible.role: adds ? Accessible.Button : Accessible.CheckBox
         Accessible.checkable: !adds
         Accessible.checked: chosen
@@ -142,6 +151,7 @@ ColumnLayout {
             leftPadding: 0
             rightPadding: 0
             placeholderText: panel.searchPlaceholder
+            Accessible.name: panel.searchName
             selectByMouse: true
             background: null
 

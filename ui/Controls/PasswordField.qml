@@ -39,7 +39,7 @@ TextField {
             sourceSize.height: Theme.size.fieldIcon
             fillMode: Image.Pad
             color: revealButton.hovered || revealButton.visualFocus ? ThemeScope.color.text
-                                                                   : ThemeScope.color.textMuted
+                                                                   : ThemeScope.color.iconMuted
         }
 
         HoverHandler {

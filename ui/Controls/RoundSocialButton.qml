@@ -9,7 +9,7 @@ Button {
     id: control
 
     backgroundColor: ThemeScope.color.surface
-    textColor: ThemeScope.color.accent
+    textColor: ThemeScope.color.accentReadable
     leftPadding: text !== "" ? Theme.size.controlPadding : Theme.spacing.s
     rightPadding: text !== "" ? Theme.size.controlPadding : Theme.spacing.s
     spacing: Theme.spacing.s

@@ -98,7 +98,7 @@ Item {
                                 : "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-right-regular.svg"
             sourceSize.height: Theme.size.shelfNav
             fillMode: Image.Pad
-            color: nav.enabled ? nav.ThemeScope.color.accent : nav.ThemeScope.color.textMuted
+            color: nav.enabled ? nav.ThemeScope.color.accentReadable : nav.ThemeScope.color.textMuted
         }
         HoverHandler {
             enabled: nav.enabled

@@ -131,7 +131,7 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     color: root.section === "shelf" || contentTypeButton.hovered
-                           ? root.ThemeScope.color.accent : root.ThemeScope.color.text
+                           ? root.ThemeScope.color.accentReadable : root.ThemeScope.color.text
                     font.underline: contentTypeButton.visualFocus
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -163,7 +163,9 @@ Rectangle {
                         anchors.centerIn: parent
                         source: "qrc:/qt/qml/PaperloomStyle/resources/icons/chevron-down-regular.svg"
                         sourceSize: Qt.size(Theme.size.subnavChevron, Theme.size.subnavChevron)
-                        color: root.ThemeScope.color.accent
+                        // A chevron of thin strokes: the accent's readable
+                        // shade, for what is drawn of it to stand out by 3:1.
+                        color: root.ThemeScope.color.accentReadable
                     }
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -191,7 +193,7 @@ Rectangle {
                         font.pixelSize: Theme.typography.subnav.size
                         font.weight: Theme.typography.subnav.weight
                         color: modelData.value === root.contentType || highlighted || hovered
-                               ? root.ThemeScope.color.accent : root.ThemeScope.color.text
+                               ? root.ThemeScope.color.accentReadable : root.ThemeScope.color.text
                         text: modelData.text
                         onTriggered: root.contentTypeChosen(modelData.value)
                     }
@@ -221,7 +223,7 @@ Rectangle {
                     textStyle: Theme.typography.subnav
                     elide: Text.ElideRight
                     color: root.section === sectionButton.modelData.value || sectionButton.hovered
-                           ? root.ThemeScope.color.accent : root.ThemeScope.color.text
+                           ? root.ThemeScope.color.accentReadable : root.ThemeScope.color.text
                     font.underline: sectionButton.visualFocus
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }

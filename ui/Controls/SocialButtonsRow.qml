@@ -26,6 +26,9 @@ RowLayout {
     RoundSocialButton {
         objectName: "xButton"
         icon.source: Qt.resolvedUrl("resources/icons/twitter.svg")
+        // The mark is one dark colour, lost on a dark surface: there it is
+        // drawn in the text's colour.
+        icon.color: ThemeScope.color.dark ? ThemeScope.color.text : "transparent"
         Accessible.name: root.signUp ? qsTr("Sign up with X") : qsTr("Sign in with X")
         onClicked: root.signInWithXClicked()
     }

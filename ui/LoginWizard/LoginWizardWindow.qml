@@ -18,6 +18,9 @@ ApplicationWindow {
     required property Auth auth
     property bool guestAvailable: false
     property bool signingUp: false
+    // Opened over a shelf it can go back to (a guest's, to sign in): Escape
+    // closes it as its close button does.
+    property bool leavable: false
     // A word for the user above the forms (a library set aside at this
     // start); nothing shows while it is empty.
     property string notice: ""
@@ -135,6 +138,17 @@ ApplicationWindow {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        // What the fields and links leave of Escape. A popup over the form
+        // takes its own Escape before this.
+        Keys.onEscapePressed: event => {
+            if (!window.leavable) {
+                event.accepted = false
+                return
+            }
+            event.accepted = true
+            window.close()
+        }
 
         RowLayout {
             Layout.fillWidth: true
@@ -317,7 +331,7 @@ ApplicationWindow {
                             Label {
                                 Layout.fillWidth: true
                                 textStyle: Theme.typography.body
-                                color: ThemeScope.color.textMuted
+                                color: ThemeScope.color.textMutedReadable
                                 wrapMode: Text.Wrap
                                 text: qsTr("You don't need an account for that. Sign in any time to sync them to your other devices.")
                             }

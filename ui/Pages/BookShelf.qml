@@ -195,6 +195,7 @@ Rectangle {
         searchText = String(text ?? "").trim()
         searchSort = ""
         browsing = true
+        searchFound.expect(models.browsedBooks.requestChainId)
     }
 
     function applyFilters(newFilters) {
@@ -367,6 +368,9 @@ Rectangle {
     // keyboard; from then on the page gives it back itself (a book left, a
     // popup closed).
     property bool _keyboardWasHere: false
+    // Come back from the sign-in window that the header's Sign In opened:
+    // the keyboard goes back to that Sign In rather than to the first control.
+    property bool keyboardToSignIn: false
     onActiveFocusChanged: {
         if (activeFocus && !_keyboardWasHere)
             Qt.callLater(_keyboardFromPageItself)
@@ -376,9 +380,27 @@ Rectangle {
         if (_keyboardWasHere || !window || window.activeFocusItem !== root || !root.visible)
             return
         _keyboardWasHere = true
+        const signIn = appHeader.signInButton
+        if (keyboardToSignIn && signIn && signIn.visible && signIn.enabled) {
+            signIn.forceActiveFocus(Qt.OtherFocusReason)
+            _signInToTell = true
+            Qt.callLater(_tellSignIn)
+            return
+        }
         const first = root.nextItemInFocusChain(true)
         if (first && first !== root && _holds(first))
             first.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    // A screen reader hears nothing of the keys given to a window not yet
+    // active: Sign In is told again once the window is.
+    property bool _signInToTell: false
+    function _tellSignIn() {
+        const window = root.Window.window
+        if (!_signInToTell || !window || !window.active)
+            return
+        _signInToTell = false
+        if (window.activeFocusItem === appHeader.signInButton)
+            AccessibleFocus.moveTo(appHeader.signInButton)
     }
     function _inPopup(item) {
         const overlay = root.Overlay.overlay
@@ -412,10 +434,16 @@ Rectangle {
 
     Connections {
         target: root.Window.window
+        function onActiveChanged() {
+            if (root && root._signInToTell)
+                Qt.callLater(root._tellSignIn)
+        }
         function onActiveFocusItemChanged() {
             if (!root)
                 return
             root._noteKeyboard()
+            if (root._signInToTell)
+                Qt.callLater(root._tellSignIn)
             if (root._keyboardToShelfPage)
                 Qt.callLater(root._placeKeyboardOnShelfPage)
         }
@@ -631,6 +659,46 @@ Rectangle {
         showsGroups: root.showsGroups
 
         onBooksLoadFailed: root.booksLoadFailed()
+    }
+
+    // What a search of the shelf found is said once its first page is in:
+    // how many books the shelf shows for it. A search asked again with the
+    // same words starts no new load and is answered from what shows.
+    Announcement {
+        id: searchFound
+        objectName: "shelfSearchFoundSaid"
+
+        property bool awaited: false
+        property real chainBefore: 0
+
+        function expect(chain) {
+            awaited = true
+            chainBefore = chain
+            Qt.callLater(searchFound._sayIfShown)
+        }
+        function _sayIfShown() {
+            const books = models.browsedBooks
+            if (awaited && books.requestChainId === chainBefore && !books.isFetching)
+                sayOnce()
+        }
+        function sayOnce() {
+            const books = models.browsedBooks
+            if (!awaited || books.isFetching || books.serverTotal < 0)
+                return
+            awaited = false
+            const count = books.totalBooks
+            say(count === 0 ? qsTr("No books") : count === 1 ? qsTr("1 book") : qsTr("%1 books").arg(count))
+        }
+
+        Connections {
+            target: models.browsedBooks
+            function onPageLoaded() {
+                searchFound.sayOnce()
+            }
+            function onLoadFailed() {
+                searchFound.awaited = false
+            }
+        }
     }
 
     ShelfViews {

@@ -23,6 +23,9 @@ QtObject {
     // A guest asked for the sign-in window: the guest's main window goes
     // meanwhile and comes back when the user goes on without an account.
     property bool signingIn: false
+    // The sign-in window was left for the guest's shelf: the shelf's window,
+    // made anew, gives the keys to the Sign In that opened it.
+    property bool _backFromSigningIn: false
     // The program was opened with a sign-in link and is signing in with it:
     // the splash stays instead of the sign-in window flashing up.
     property bool signingInWithLink: false
@@ -701,7 +704,11 @@ QtObject {
             canaryUpdatesUnavailable: updater.canaryUnavailable
 
             onLogoutRequested: authentication.logout()
-            onSignInRequested: root.signingIn = true
+            keyboardToSignIn: root._backFromSigningIn
+            onSignInRequested: {
+                root._backFromSigningIn = false
+                root.signingIn = true
+            }
             onCheckForUpdatesRequested: root.checkForUpdates()
             onUpdateChannelChosen: updater.requestUpdateMetadata()
 
@@ -728,6 +735,7 @@ QtObject {
             objectName: "signInWindow"
             auth: authentication
             guestAvailable: DataStore.settings.guest || !DataStore.accountUsed
+            leavable: DataStore.settings.guest && root.signingIn
 
             onGuestRequested: {
                 if (!DataStore.settings.guest)
@@ -737,6 +745,8 @@ QtObject {
             onClosing: function(close) {
                 if (DataStore.settings.guest && root.signingIn) {
                     close.accepted = false
+                    // The shelf comes back with the keys on its Sign In.
+                    root._backFromSigningIn = true
                     root.signingIn = false
                     return
                 }

@@ -41,6 +41,9 @@ ApplicationWindow {
     required property HighlightColors highlightColorsRestApi
 
     property bool canaryUpdatesUnavailable: false
+    // Made again as the sign-in window opened from the shelf is left: the
+    // shelf's Sign In takes the keys back.
+    property bool keyboardToSignIn: false
     readonly property rect placement: WindowPlacement.newWindowGeometry(Qt.size(1375, 790))
 
     // The indices of the bookshelf's own pages.
@@ -772,6 +775,7 @@ ApplicationWindow {
                 shelvesSync: queues.shelves
                 reviewsSync: queues.reviews
                 canaryUpdatesUnavailable: root.canaryUpdatesUnavailable
+                keyboardToSignIn: root.keyboardToSignIn
 
                 onLogoutRequested: root.signOut()
                 onSignInRequested: root.signInRequested()

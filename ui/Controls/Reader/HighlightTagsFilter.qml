@@ -32,8 +32,11 @@ T.AbstractButton {
     bottomPadding: 0
     focusPolicy: Qt.TabFocus
 
+    // Named for what it does; the chosen tags, which its caption shows,
+    // are its description.
     Accessible.role: Accessible.ComboBox
-    Accessible.name: text
+    Accessible.name: qsTr("Filter by tag")
+    Accessible.description: (selected || []).join(", ")
 
     onClicked: popover.opened ? popover.close() : popover.open()
 
@@ -142,6 +145,7 @@ T.AbstractButton {
             modal: popover
             yInModal: 0
             searchPlaceholder: qsTr("Find a tag")
+            searchName: qsTr("Search tags")
             options: {
                 const tags = control.tags || []
                 const chosen = control.selected || []

@@ -179,7 +179,20 @@ Flickable {
                         color: ThemeScope.color.text
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         textFormat: Text.PlainText
-                        text: AppCapabilities.displayName + " " + AppCapabilities.versionDescription
+                        visible: text !== ""
+                        // The program's name and version, each read as a
+                        // word only where it is one, else from what the
+                        // application itself was given; nothing at all when
+                        // either is still unknown.
+                        text: {
+                            const caps = AppCapabilities
+                            const known = value => typeof value === "string" && value !== ""
+                            const name = caps && known(caps.displayName) ? caps.displayName
+                                                                         : String(Qt.application.name ?? "")
+                            const version = caps && known(caps.versionDescription) ? caps.versionDescription
+                                                                                   : String(Qt.application.version ?? "")
+                            return known(name) && known(version) ? name + " " + version : ""
+                        }
                     }
 
                     RowLayout {

@@ -18,6 +18,7 @@ AppHeader {
     // Which of the page's own pages shows.
     property bool shelfShown: false
     property bool librariesShown: false
+    readonly property Item signInButton: signInItem
 
     signal shelfRequested()
     signal librariesRequested()
@@ -50,6 +51,7 @@ AppHeader {
     }
 
     Style.Button {
+        id: signInItem
         objectName: "signInButton"
         variant: "outline"
         text: qsTr("Sign In")

@@ -86,9 +86,9 @@ TestCase {
         wait(50)
         const image = shoot("book-details")
 
-        // The Read button: the accent fill.
+        // The Read button: the accent's fill under white words.
         const r = origin(read)
-        expectColour(image, r.x + read.width / 2, r.y + 3, rgb("#2c7aff"), "Read button")
+        expectColour(image, r.x + read.width / 2, r.y + 3, rgb("#215cbf"), "Read button")
         // Every section shows.
         for (const name of ["description", "publicationDate", "website", "publisher", "series", "tagsSection", "moreTags"])
             verify(findChild(popup.contentItem, name).visible, name)

@@ -98,7 +98,8 @@ TestCase {
         expectColour(image, b.x, b.y, 1, 1, 1, "notes box corner")
         const primary = at(dialog, "updatePrimary")
         const p = origin(primary)
-        const accent = Qt.color("#2c7aff")
+        // A primary button: the accent's fill under white words.
+        const accent = Qt.color("#215cbf")
         expectColour(image, p.x + 12, p.y + primary.height / 2, accent.r, accent.g, accent.b, "Update button")
     }
 
@@ -138,7 +139,7 @@ TestCase {
         const image = grabImage(window.contentItem)
         image.save("screenshots/windowed-dialog.png")
         const p = button.mapToItem(window.contentItem, 0, 0)
-        const accent = Qt.color("#2c7aff")
+        const accent = Qt.color("#215cbf")
         expectColour(image, p.x + 12, p.y + button.height / 2, accent.r, accent.g, accent.b, "Ok button")
         // The window's own background around the text.
         expectColour(image, 4, 4, 1, 1, 1, "margin")

@@ -73,7 +73,8 @@ TestCase {
         const row = createTemporaryObject(rowComponent, testCase)
         const google = findChild(row, "googleButton")
         verify(Qt.colorEqual(google.backgroundColor, data.fill), String(google.backgroundColor))
-        verify(Qt.colorEqual(google.textColor, "#2c7aff"))
+        // The accent in its shade that reads on the surface.
+        verify(Qt.colorEqual(google.textColor, Theme.color.accentReadable), String(google.textColor))
     }
 
     function test_socialButtonClicks() {

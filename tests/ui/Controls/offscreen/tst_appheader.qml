@@ -100,8 +100,8 @@ TestCase {
         compare(shelf.Accessible.name, "Bookshelf")
         compare(shelf.Accessible.selected, true)
         compare(settings.Accessible.selected, false)
-        verify(Qt.colorEqual(shelf.contentItem.color, Theme.color.accent))
-        verify(Qt.colorEqual(settings.contentItem.color, Theme.color.textMuted))
+        verify(Qt.colorEqual(shelf.contentItem.color, Theme.color.accentReadable))
+        verify(Qt.colorEqual(settings.contentItem.color, Theme.color.textMutedReadable))
         compare(shelf.implicitWidth, shelf.contentItem.implicitWidth)
         const clicked = createTemporaryObject(spyComponent, testCase, { target: settings, signalName: "clicked" })
         mouseClick(settings)
@@ -112,10 +112,10 @@ TestCase {
         compare(shelf.active, true)
         compare(settings.active, false)
         settings.forceActiveFocus(Qt.TabFocusReason)
-        verify(Qt.colorEqual(settings.contentItem.color, Theme.color.accent))
+        verify(Qt.colorEqual(settings.contentItem.color, Theme.color.accentReadable))
         compare(settings.contentItem.font.underline, true)
         shelf.forceActiveFocus(Qt.TabFocusReason)
-        verify(Qt.colorEqual(settings.contentItem.color, Theme.color.textMuted))
+        verify(Qt.colorEqual(settings.contentItem.color, Theme.color.textMutedReadable))
         compare(settings.contentItem.font.underline, false)
     }
 

@@ -156,7 +156,7 @@ TestCase {
         const a = author(longer)
         compare(a.lineCount, 1)
         verify(a.truncated)
-        compare(a.color, a.ThemeScope.color.textMuted)
+        compare(a.color, a.ThemeScope.color.textMutedReadable)
         const titleY = title(longer).mapToItem(longer, 0, 0).y
         const none = make({ authorName: "" })
         compare(title(none).mapToItem(none, 0, 0).y, titleY)

@@ -89,7 +89,7 @@ TestCase {
         compare(field.echoMode, TextInput.Password)
         compare(button.Accessible.name, "Show password")
         verify(String(button.contentItem.source).endsWith("eye-slash-solid.svg"))
-        compare(button.contentItem.color, ThemeScope.color.textMuted)
+        compare(button.contentItem.color, ThemeScope.color.iconMuted)
         compare(field.rightPadding, 45)
         compare(field.width - button.x - button.width, 7)
 

@@ -37,7 +37,7 @@ TestCase {
             compare(tab.Accessible.role, Accessible.PageTab)
             compare(tab.Accessible.name, name)
             const label = tab.contentItem.children[0]
-            verify(Qt.colorEqual(label.color, isCurrent ? Theme.color.text : Theme.color.textMuted), name)
+            verify(Qt.colorEqual(label.color, isCurrent ? Theme.color.text : Theme.color.textMutedReadable), name)
         }
         const cursor = findChild(tabs, "tabCursor")
         compare(cursor.width, 100)

@@ -317,7 +317,8 @@ TestCase {
         verify(text.startsWith("<style>h1, h2, h3, h4 { font-family: \"Quicksand\"; font-size: 16px; font-weight: 600; "
                                + "margin-top: 0px; margin-bottom: 8px; }p, ul, ol { margin-top: 0px; margin-bottom: 12px; }"
                                + "ul, ol { -qt-list-indent: 0; }li { margin-left: 16px; margin-bottom: 4px; }</style>"), text)
-        verify(text.endsWith("<style>a { color: #2c7aff; }</style><p>x</p>"), text)
+        // Links in the accent's shade that reads on the dialog.
+        verify(text.endsWith("<style>a { color: " + Theme.color.link + "; }</style><p>x</p>"), text)
     }
 
     function test_captions_data() {

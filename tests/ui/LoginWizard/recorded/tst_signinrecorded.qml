@@ -259,6 +259,72 @@ TestCase {
         measured(child(window, "forgotPasswordLink"))
     }
 
+    // Every text of the window's pages (the e-mail step, the password step
+    // with its e-mail button, the sign-up form) and every icon of a control
+    // there, found by walking the window, read from the pixels it is drawn
+    // in, in light and dark: a text by 4.5:1 against what it lies on (the
+    // cores of its glyphs), an icon by 3:1 where it is drawn most fully. The
+    // drawing beside the forms and the logo are pictures, not read.
+    function test_everyTextReads_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+
+    function test_everyTextReads(data) {
+        const window = openWindow({ guestAvailable: true })
+        window.ThemeScope.color = createTemporaryObject(coloursComponent, testCase, { dark: data.dark })
+        const pictures = [child(window, "illustrationContainer"), child(window, "logo")]
+        const low = []
+        let measuredCount = 0
+        const inView = item => {
+            const at = item.mapToItem(window.contentItem, 0, 0)
+            if (at.x < 0 || at.y < 0 || at.x + item.width > window.width || at.y + item.height > window.height)
+                return false
+            // Inside a view that clips it out of sight: not drawn.
+            for (let p = item.parent; p; p = p.parent) {
+                if (p.clip) {
+                    const top = item.mapToItem(p, 0, 0)
+                    if (top.y < 0 || top.y + item.height > p.height)
+                        return false
+                }
+            }
+            return true
+        }
+        const measureAll = page => {
+            waitForRendering(window.contentItem)
+            const walk = item => {
+                if (!item.visible || item.opacity === 0 || pictures.includes(item))
+                    return
+                const isText = item instanceof Text && item.text !== "" && item.width > 0
+                const isIcon = item instanceof Image && String(item.source) !== "" && item.width > 0
+                if ((isText || isIcon) && inView(item)) {
+                    const drawn = DrawnContrast.measure(item)
+                    measuredCount++
+                    const wanted = isText ? 4.5 : 3
+                    const reached = isText ? drawn.core : drawn.darkest
+                    if (!(drawn.ink > 0) || reached < wanted)
+                        low.push(page + ": " + (isText ? "\u201c" + item.text + "\u201d" : "icon " + item.source)
+                                 + " in " + item.color + " on " + drawn.ground + ": "
+                                 + (drawn.ink > 0 ? reached.toFixed(2) : "no ink"))
+                }
+                const kids = item.children
+                for (let i = 0; i < kids.length; ++i)
+                    walk(kids[i])
+            }
+            walk(window.contentItem)
+        }
+        measureAll("e-mail step")
+        const form = child(window, "signInForm")
+        form.useEmail("ben@example.org")
+        auth.passwordRequired()
+        tryCompare(form, "state", "password")
+        measureAll("password step")
+        window.signingUp = true
+        tryVerify(() => child(window, "signUpForm").visible)
+        measureAll("sign-up form")
+        verify(measuredCount > 20, "texts and icons measured: " + measuredCount)
+        verify(low.length === 0, low.length + " of " + measuredCount + " read too faintly:\n" + low.join("\n"))
+    }
+
     function test_backToTheEmailStep() {
         const window = openWindow()
         const form = child(window, "signInForm")

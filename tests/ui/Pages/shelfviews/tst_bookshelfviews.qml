@@ -814,6 +814,83 @@ TestCase {
         verify(low.length === 0, low.join("; "))
     }
 
+    // Every text of the shelf as it shows (the header, the sidebar, the page
+    // top with its list tabs, sort and search, the books' titles and
+    // authors, the tile or the empty shelf) and every icon of a control on
+    // it, found by walking the page, read from the pixels it is drawn in, in
+    // the light and the dark appearance, for a guest and for an account: a
+    // text by 4.5:1 against what it lies on (the cores of its glyphs), an
+    // icon by 3:1 where it is drawn most fully. A book's cover is a picture,
+    // not read.
+    function test_everyTextReads_data() {
+        return [{ tag: "light, account", appearance: "light", guest: false },
+                { tag: "dark, account", appearance: "dark", guest: false },
+                { tag: "light, guest", appearance: "light", guest: true },
+                { tag: "dark, guest", appearance: "dark", guest: true }]
+    }
+    function test_everyTextReads(data) {
+        Theme.appearance = data.appearance
+        ShelfViewsTest.setGuest(data.guest)
+        if (!data.guest)
+            fake.setCollection("books", serviceBookList(3))
+        const page = makePage({ offline: data.guest })
+        if (!data.guest)
+            waitForGrid(page, 3)
+        else
+            tryVerify(() => grid(page) !== null && findChild(grid(page), "emptyShelf") !== null
+                      && findChild(grid(page), "emptyShelf").visible, 10000)
+        wait(300)
+        waitForRendering(page)
+        const window = page.Window.window
+        const inSight = item => {
+            const at = item.mapToItem(null, 0, 0)
+            if (at.x < 0 || at.y < 0 || at.x + item.width > window.width || at.y + item.height > window.height)
+                return false
+            for (let p = item.parent; p; p = p.parent) {
+                if (p.clip) {
+                    const inside = item.mapToItem(p, 0, 0)
+                    if (inside.x < 0 || inside.y < 0 || inside.x + item.width > p.width || inside.y + item.height > p.height)
+                        return false
+                }
+            }
+            return true
+        }
+        const inButton = item => {
+            for (let p = item.parent; p && p !== page; p = p.parent) {
+                if (p.clicked !== undefined && p.pressed !== undefined)
+                    return true
+            }
+            return false
+        }
+        const low = []
+        let texts = 0
+        let icons = 0
+        const walk = item => {
+            if (!item.visible || item.opacity === 0)
+                return
+            const isText = item instanceof Text && item.text.trim() !== "" && item.width > 0
+            const isIcon = item instanceof Image && item.color !== undefined && String(item.source).startsWith("qrc:")
+                           && item.width > 0 && inButton(item)
+            if ((isText || isIcon) && inSight(item)) {
+                const drawn = DrawnContrast.measure(item)
+                const reached = isText ? drawn.core : drawn.darkest
+                if (isText)
+                    texts++
+                else
+                    icons++
+                if (!(drawn.ink > 0) || reached < (isText ? 4.5 : 3))
+                    low.push((isText ? "\u201c" + item.text + "\u201d" : "icon " + item.source) + " in " + item.color
+                             + " on " + drawn.ground + ": " + (drawn.ink > 0 ? reached.toFixed(2) : "no ink"))
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(page)
+        Theme.appearance = "light"
+        verify(texts > 10, "texts measured: " + texts)
+        verify(low.length === 0, low.length + " of " + (texts + icons) + " read too faintly:\n" + low.join("\n"))
+    }
+
     function test_emptyHiddenWhileLoadingAndOnFailure() {
         fake.delay("POST", "books/search", 600)
         const page = makePage()

@@ -64,7 +64,8 @@ TestCase {
     function test_emptyCaptionAndList() {
         const t = make([], [])
         compare(t.filter.text, "Tags: ")
-        compare(t.filter.Accessible.name, "Tags: ")
+        compare(t.filter.Accessible.name, "Filter by tag")
+        compare(t.filter.Accessible.description, "")
         compare(t.filter.Accessible.role, Accessible.ComboBox)
         compare(t.filter.implicitWidth, Theme.size.tagsFilter)
         compare(t.filter.implicitHeight, Theme.size.controlSmall)
@@ -74,6 +75,7 @@ TestCase {
         compare(t.filter.popover.width, Theme.size.tagsPopover)
         compare(t.filter.popover.height, t.filter.panel.implicitHeight + 2 * Theme.spacing.l)
         verify(findChild(t.filter.panel, "optionsSearch").activeFocus)
+        compare(findChild(t.filter.panel, "optionsSearch").Accessible.name, "Search tags")
         compare(t.spy.count, 0)
     }
 
@@ -89,7 +91,13 @@ TestCase {
         compare(t.spy.count, 2)
         compare(t.spy.signalArguments[1][0], ["b", "a"])
         compare(t.filter.text, "Tags: b, a")
+        compare(t.filter.Accessible.description, "b, a")
         compare(listed(t), ["a*", "b*", "c"])
+        // Each row tells a screen reader it can be chosen, and whether it is.
+        const rowA = findChild(t.filter.panel.list, "option:a")
+        const rowC = findChild(t.filter.panel.list, "option:c")
+        verify(rowA.checkable && rowA.checked)
+        verify(rowC.checkable && !rowC.checked)
         verify(t.filter.popover.opened)
         // A new list each time, never the one held in selected.
         verify(t.spy.signalArguments[1][0] !== t.filter.panel.selected)
@@ -204,7 +212,8 @@ TestCase {
         const caption = findChild(t.filter, "tagsFilterCaption")
         compare(caption.elide, Text.ElideRight)
         verify(caption.truncated)
-        compare(t.filter.Accessible.name, "Tags: " + many.join(", "))
+        compare(t.filter.Accessible.name, "Filter by tag")
+        compare(t.filter.Accessible.description, many.join(", "))
     }
 
     function test_keyboard() {

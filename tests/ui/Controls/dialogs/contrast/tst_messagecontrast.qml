@@ -101,6 +101,64 @@ TestCase {
         }
     }
 
+    // The modal tabs and the shelf's list tabs on a paper, every tab's name
+    // (the chosen one and those not chosen) and the bars' colours.
+    Component {
+        id: tabsComponent
+        Column {
+            id: tabsColumn
+            x: 40
+            y: 40
+            spacing: 30
+            ModalTabs {
+                objectName: "modalTabs"
+                width: 400
+                names: ["Basic", "Advanced", "Other"]
+                currentIndex: 0
+            }
+            ListTabs {
+                objectName: "listTabs"
+                lists: [{ value: "", text: "All" }, { value: "favorites", text: "Favorites" },
+                        { value: "completed", text: "Completed" }]
+                currentValue: ""
+            }
+        }
+    }
+
+    // The papers, and the application's own light and dark colours.
+    function grounds() {
+        return papers().map(t => ({ tag: t.name, theme: t }))
+                .concat([{ tag: "light", theme: { name: "light", dark: false, text: "#191d44", link: "#2c7aff", paper: "#ffffff" } },
+                         { tag: "dark", theme: { name: "dark", dark: true, text: "#ffffff", link: "#2c7aff", paper: "#242425" } }])
+    }
+
+    function test_tabNames_data() {
+        return grounds()
+    }
+
+    function test_tabNames(data) {
+        const paper = createTemporaryObject(paperComponent, testCase, { readingTheme: data.theme })
+        const column = createTemporaryObject(tabsComponent, paper)
+        waitForRendering(paper)
+        const low = []
+        let count = 0
+        const walk = item => {
+            if (!item.visible)
+                return
+            if (item instanceof Text && item.text !== "" && item.width > 0) {
+                const drawn = drawnOn(item, data.theme.paper, "\u201c" + item.text + "\u201d")
+                count++
+                if (drawn.core < 4.5)
+                    low.push("\u201c" + item.text + "\u201d in " + item.color + ": " + report(drawn))
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(column)
+        verify(count >= 6, "tab names measured: " + count)
+        verify(low.length === 0, low.join("\n"))
+    }
+
     function drawnOn(item, paperColour, what) {
         tryVerify(() => item.visible && item.width > 0 && item.height > 0, 3000, what)
         waitForRendering(item)

@@ -143,17 +143,17 @@ TestCase {
     }
 
     // Where its strokes are drawn most fully, a control's mark stands out by
-    // 3:1 (the least for what is not text) and a text by 4.5:1, as the
-    // page's text is re-inked to, from what it lies on (a glyph's fullest
-    // pixels come within a step of 255 of its colour: 4.47). Thin marks are
+    // 3:1 (the least for what is not text) and a text by 4.5:1 from what it
+    // lies on, a pill's name on its fill too. Thin marks are
     // drawn on whole pixels, so that even a one-pixel stroke in black or
     // white on a mid grey or a saturated paper shows its whole colour.
     function check(sheet, mark, paper, failures) {
         const drawn = measured(sheet, mark)
         verify(drawn.pixels > 0, mark.name + " is grabbed")
         const ink = Qt.darker(inkOf(mark), 1.0)
-        const wanted = mark.kind === "text" ? 4.47 : 3
-        const ok = drawn.ink > 0 && drawn.darkest >= wanted
+        const wanted = mark.kind === "text" ? 4.5 : 3
+        // Read to two places, as a ratio is told.
+        const ok = drawn.ink > 0 && Math.round(drawn.darkest * 100) / 100 >= wanted
         if (!ok) {
             failures.push(mark.name + " in " + ink + " on " + paper + ": " + (drawn.ink > 0
                           ? "darkest " + drawn.darkest.toFixed(2) + ", median " + drawn.median.toFixed(2)
