@@ -127,7 +127,9 @@ QtObject {
         if (focused && focused !== own && focused !== _restored && isInside(focused))
             return
         let target = typeof entry === "function" ? entry() : null
-        if (!target || !isInside(target))
+        // An entry that cannot take the keys (an option that cannot be
+        // chosen) leaves them to the first control.
+        if (!target || !isInside(target) || !target.visible || !target.enabled)
             target = firstControl()
         if (target)
             target.forceActiveFocus(_openedByKeys && ringWhenByKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)

@@ -1,6 +1,5 @@
 #include "latercall.h"
 
-#include <QtCore/qcoreapplication.h>
 
 void LaterCall::ask()
 {

@@ -7,8 +7,9 @@
 // asked for meanwhile. What is pending goes with the object: the call is
 // posted to it, never to the item it works on, so an item destroyed (with
 // its own such objects) before the loop comes round is never reached.
-// Qt.callLater guards the object it calls by a guard taken as it is asked,
-// which outlives nothing that is already being destroyed.
+// Qt.callLater does not hold for that: asked while its object is being torn
+// down (a menu whose items are removed as it goes), its call came after the
+// object was freed.
 class LaterCall : public QObject
 {
     Q_OBJECT
