@@ -72,7 +72,8 @@ T.TextArea {
     // Enter still break lines. The keys stay in an area with nowhere else
     // to go, typing nothing.
     Keys.onTabPressed: event => {
-        control._passKeys(true)
+        // Shift+Tab may come as Tab with Shift held.
+        control._passKeys(!(event.modifiers & Qt.ShiftModifier))
         event.accepted = true
     }
     Keys.onBacktabPressed: event => {
