@@ -7,7 +7,7 @@
 
 using namespace ProgramDriver;
 
-// A guest who types as fast as the keys go: a smart query typed into the
+// A guest who types as fast as the keys go, a screen reader listening: a smart query typed into the
 // shelf's "Smart Query" box and into a new smart shelf's query, at 1, 5 and
 // 15 ms a key, again and again, while the box rebuilds a row of filters
 // (each with its menu) at every key: the program keeps running and the
@@ -63,6 +63,10 @@ private slots:
         auto &[fake, profile, app, seen] = session;
         auto ended = qScopeGuard([&] { JourneySteps::endJourney(app, seen, QStringLiteral("journey-typing-query")); });
         QVERIFY(settle(window, 1000));
+        // As a screen reader user types: the listener registered throughout.
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
         focusWindow(window);
 
         // The shelf's own query, ten times at each speed.
