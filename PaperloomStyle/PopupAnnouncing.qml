@@ -15,10 +15,11 @@ import PaperloomStyle
 //   own as it opens: the one its user names (`entry`: a confirmation's safe
 //   answer, a menu's first item), else its first control in the Tab order,
 //   passing over its close cross; a control it gave the keys to itself
-//   keeps them. That is so on every opening, however it was opened and left
-//   before: what had the keys inside when it last closed (an item it was
-//   left on, a list its item lay in) gets them back from Qt Quick as it
-//   shows again, and is not a choice of this opening. Qt Quick tells a screen reader of the control that takes the
+//   (or names by `focus: true`) keeps them. That is so on every opening,
+//   however it was opened and left before: what had the keys inside when
+//   it last closed (an item it was left on, a list its item lay in) gets
+//   them back from Qt Quick as it shows again, and is no choice of this
+//   opening. Qt Quick tells a screen reader of the control that takes the
 //   keys: the popup is heard as it opens, by that control inside it. A menu
 //   does so only when opened by the keys (a click opens it with nothing
 //   highlighted). The control shows no focus ring until the keys move,
@@ -57,10 +58,15 @@ QtObject {
     // Whether the keys worked the popup (it opened by them, or they moved
     // inside): the opener then gets the keys back with its ring.
     property bool _byKeys: false
-    // While it shows: the item inside that took the keys first, as the
-    // popup's own item took them, until it has opened.
+    // While it shows, until it has opened: what Qt Quick gave the keys to
+    // inside as the popup's own item took them, when that is no choice of
+    // this opening: the item they were left on when it last closed, or an
+    // item that takes no keys from Tab (the list a menu's items lie in). A
+    // control the popup names as its focus (`focus: true`) keeps them.
     property bool _showing: false
     property Item _restored: null
+    // The last item inside that had the keys.
+    property Item _lastInside: null
 
     // A text as one line: what a screen reader reads as a name.
     function plain(text) {
@@ -206,9 +212,12 @@ QtObject {
             const item = win ? win.activeFocusItem : null
             if (announcing._showing && item && announcing.isInside(item)) {
                 announcing._showing = false
-                announcing._restored = item
+                announcing._restored = item !== announcing.frame()
+                                       && (item === announcing._lastInside || !item.activeFocusOnTab) ? item : null
                 return
             }
+            if (item && item !== announcing.frame() && announcing.isInside(item))
+                announcing._lastInside = item
             if (item && item !== announcing.frame() && announcing.isInside(item) && announcing._keyboardLike(item))
                 announcing._byKeys = true
         }
