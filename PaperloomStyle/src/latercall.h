@@ -7,9 +7,9 @@
 // asked for meanwhile. What is pending goes with the object: the call is
 // posted to it, never to the item it works on, so an item destroyed (with
 // its own such objects) before the loop comes round is never reached.
-// Qt.callLater does not hold for that: asked while its object is being torn
-// down (a menu whose items are removed as it goes), its call came after the
-// object was freed.
+// Qt.callLater does not hold for that: asked for an item on its way out (a
+// row of a list dropped as its model changes, whose context is cleared
+// before it is deleted), its call still came, with no object under it.
 class LaterCall : public QObject
 {
     Q_OBJECT
