@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Themes
+import PaperloomStyle
 
 // A popup menu: a rounded panel in the popover colours over a soft shadow,
 // as wide as its widest item, 24 px at the sides and 16 above and below the
@@ -38,9 +39,20 @@ T.Menu {
     }
     onHeightChanged: _measure()
     on_WindowChanged: _measure()
-    on_ItemsHeightChanged: Qt.callLater(_measure)
-    on_FitTopPaddingChanged: Qt.callLater(_measure)
-    on_FitBottomPaddingChanged: Qt.callLater(_measure)
+    on_ItemsHeightChanged: _measureLater()
+    on_FitTopPaddingChanged: _measureLater()
+    on_FitBottomPaddingChanged: _measureLater()
+    // The turn of the loop is waited for by an object of the menu's own, so
+    // that a menu destroyed meanwhile (a row of a list rebuilt as its model
+    // changes, the menu inside it) is never measured: what is pending goes
+    // with it. Items come and go as the menu itself goes, too.
+    function _measureLater() {
+        if (_later)
+            _later.ask()
+    }
+    readonly property LaterCall _later: LaterCall {
+        onDue: control._measure()
+    }
     readonly property real _itemsHeight: {
         let sum = 0
         for (let i = 0; i < count; ++i) {
@@ -137,8 +149,14 @@ T.Menu {
         onTopMarginChanged: {
             const centred = control.visible && control.currentIndex >= 0 && _centredOnCurrent()
             contentY = originY - topMargin
-            if (centred)
-                Qt.callLater(_centreOnCurrent)
+            if (centred && centreLater)
+                centreLater.ask()
+        }
+
+        // Gone with the list (see the menu's own measuring later).
+        LaterCall {
+            id: centreLater
+            onDue: contentListView._centreOnCurrent()
         }
 
         function _centredOnCurrent() {

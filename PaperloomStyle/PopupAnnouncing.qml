@@ -15,7 +15,11 @@ import PaperloomStyle
 //   own as it opens: the one its user names (`entry`: a confirmation's safe
 //   answer, a menu's first item), else its first control in the Tab order,
 //   passing over its close cross; a control it gave the keys to itself
-//   keeps them. Qt Quick tells a screen reader of the control that takes the
+//   (or names by `focus: true`) keeps them. That is so on every opening,
+//   however it was opened and left before: what had the keys inside when
+//   it last closed (an item it was left on, a list its item lay in) gets
+//   them back from Qt Quick as it shows again, and is no choice of this
+//   opening. Qt Quick tells a screen reader of the control that takes the
 //   keys: the popup is heard as it opens, by that control inside it. A menu
 //   does so only when opened by the keys (a click opens it with nothing
 //   highlighted). The control shows no focus ring until the keys move,
@@ -54,6 +58,15 @@ QtObject {
     // Whether the keys worked the popup (it opened by them, or they moved
     // inside): the opener then gets the keys back with its ring.
     property bool _byKeys: false
+    // While it shows, until it has opened: what Qt Quick gave the keys to
+    // inside as the popup's own item took them, when that is no choice of
+    // this opening: the item they were left on when it last closed, or an
+    // item that takes no keys from Tab (the list a menu's items lie in). A
+    // control the popup names as its focus (`focus: true`) keeps them.
+    property bool _showing: false
+    property Item _restored: null
+    // The last item inside that had the keys.
+    property Item _lastInside: null
 
     // A text as one line: what a screen reader reads as a name.
     function plain(text) {
@@ -117,10 +130,12 @@ QtObject {
         if (!win || !own || !popup.visible)
             return
         const focused = win.activeFocusItem
-        if (focused && focused !== own && isInside(focused))
+        if (focused && focused !== own && focused !== _restored && isInside(focused))
             return
         let target = typeof entry === "function" ? entry() : null
-        if (!target || !isInside(target))
+        // An entry that cannot take the keys (an option that cannot be
+        // chosen) leaves them to the first control.
+        if (!target || !isInside(target) || !target.visible || !target.enabled)
             target = firstControl()
         if (target)
             target.forceActiveFocus(_openedByKeys && ringWhenByKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
@@ -151,6 +166,8 @@ QtObject {
         target: announcing.popup
 
         function onAboutToShow() {
+            announcing._showing = true
+            announcing._restored = null
             const win = announcing.window()
             const focused = win ? win.activeFocusItem : null
             announcing._opener = focused && !announcing.isInside(focused) && focused.parent !== null ? focused : null
@@ -163,6 +180,7 @@ QtObject {
         // Once shown: the popup gives the keys to its own item as it shows,
         // and a control inside takes them from there.
         function onOpened() {
+            announcing._showing = false
             if (!announcing.popup.focus || !announcing.keysToAControl
                 || (announcing.onlyByKeys && !announcing._openedByKeys))
                 return
@@ -180,6 +198,8 @@ QtObject {
                 announcing._opener = null
         }
         function onClosed() {
+            announcing._showing = false
+            announcing._restored = null
             announcing._giveBack()
         }
     }
@@ -190,6 +210,14 @@ QtObject {
         function onActiveFocusItemChanged() {
             const win = announcing.window()
             const item = win ? win.activeFocusItem : null
+            if (announcing._showing && item && announcing.isInside(item)) {
+                announcing._showing = false
+                announcing._restored = item !== announcing.frame()
+                                       && (item === announcing._lastInside || !item.activeFocusOnTab) ? item : null
+                return
+            }
+            if (item && item !== announcing.frame() && announcing.isInside(item))
+                announcing._lastInside = item
             if (item && item !== announcing.frame() && announcing.isInside(item) && announcing._keyboardLike(item))
                 announcing._byKeys = true
         }

@@ -6,7 +6,8 @@ import Themes
 
 // The input of several lines: a rounded grey fill whose border shows only in
 // error (danger) or with focus (accent), a muted one-line placeholder while
-// empty, and a context menu of Copy, Cut, Paste, Delete and Select All.
+// empty, and a context menu of Copy, Cut, Paste, Delete and Select All. Tab
+// and Shift+Tab leave it.
 T.TextArea {
     id: control
 
@@ -63,6 +64,26 @@ T.TextArea {
         border.color: control.error ? ThemeScope.color.danger
                     : control.activeFocus ? ThemeScope.color.accentBorder
                     : "transparent"
+    }
+
+    // Tab and Shift+Tab go on to the controls after and before the area, as
+    // they do from every other field, rather than typing a tab character and
+    // shutting the keys in: no text of the program holds one. Return and
+    // Enter still break lines. The keys stay in an area with nowhere else
+    // to go, typing nothing.
+    Keys.onTabPressed: event => {
+        // Shift+Tab may come as Tab with Shift held.
+        control._passKeys(!(event.modifiers & Qt.ShiftModifier))
+        event.accepted = true
+    }
+    Keys.onBacktabPressed: event => {
+        control._passKeys(false)
+        event.accepted = true
+    }
+    function _passKeys(forward) {
+        const next = nextItemInFocusChain(forward)
+        if (next && next !== control)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     TapHandler {

@@ -242,4 +242,75 @@ TestCase {
         compare(column.first.selectedText, "first")
         compare(column.second.selectedText, "second")
     }
+
+    // Areas between other controls, as in the program's forms: a plain
+    // one, one scrolled by a flickable of its own (a summary of five
+    // rows), and one whose user gives Tab no handling of its own.
+    Component {
+        id: formComponent
+        Column {
+            property alias before: before
+            property alias plain: plain
+            property alias flicked: flicked
+            property alias after: after
+            TextField { id: before; text: "before" }
+            TextArea { id: plain; width: 200; placeholderText: "Summary" }
+            Flickable {
+                width: 200
+                height: 60
+                TextArea.flickable: TextArea { id: flicked; placeholderText: "Review" }
+            }
+            Button { id: after; text: "Confirm" }
+        }
+    }
+
+    Component {
+        id: aloneComponent
+        Item {
+            property alias area: area
+            TextArea { id: area; width: 200 }
+        }
+    }
+
+    // Tab and Shift+Tab leave every area for the next and the previous
+    // control, typing nothing; Return still breaks a line.
+    function test_tabLeavesTheArea_data() {
+        return [
+            { tag: "plain", area: "plain", next: "flicked", previous: "before" },
+            { tag: "in a flickable", area: "flicked", next: "after", previous: "plain" },
+        ]
+    }
+
+    function test_tabLeavesTheArea(data) {
+        const form = createTemporaryObject(formComponent, testCase)
+        const area = form[data.area]
+        area.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_B)
+        compare(area.text, "a\nb")
+        keyClick(Qt.Key_Tab)
+        verify(form[data.next].activeFocus, `Tab goes on to ${data.next}`)
+        compare(form[data.next].focusReason, Qt.TabFocusReason)
+        compare(area.text, "a\nb")
+        area.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(form[data.previous].activeFocus, `Shift+Tab goes back to ${data.previous}`)
+        compare(form[data.previous].focusReason, Qt.BacktabFocusReason)
+        area.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(form[data.previous].activeFocus, `Backtab goes back to ${data.previous}`)
+        compare(area.text, "a\nb")
+        compare(form.before.text, "before")
+    }
+
+    // An area with nowhere else to go keeps the keys and types no tab.
+    function test_tabInALoneAreaTypesNothing() {
+        const alone = createTemporaryObject(aloneComponent, testCase)
+        alone.area.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        compare(alone.area.text, "a")
+    }
 }

@@ -439,9 +439,9 @@ void pressKeys(const QStringList &keys, int pauseMs)
     }
 }
 
-void typeText(const QString &text)
+void typeText(const QString &text, int delayMs)
 {
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text});
 }
 
 void movePointer(WId window, QPoint at)

@@ -345,8 +345,8 @@ QStringList crashRecords(const Profile &profile);
 // other with a short pause.
 void pressKeys(const QStringList &keys, int pauseMs = 150);
 
-// Types text into whatever has the keyboard.
-void typeText(const QString &text);
+// Types text into whatever has the keyboard, `delayMs` between two keys.
+void typeText(const QString &text, int delayMs = 20);
 
 // Moves the pointer to a point of the window, in its own coordinates
 // (off a control, so that no hover colour is in the next picture).

@@ -121,11 +121,20 @@ private slots:
         QVERIFY(settle(window, 500));
         tabTo(listener, QStringLiteral("More actions"), 20);
         QVERIFY(!QTest::currentTestFailed());
-        heard = opensHeard(
-            listener, QStringLiteral("space"),
-            [](const HeardEvent &event) { return event.menu == QLatin1String("More actions"); }, "More actions");
-        QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(heard.name, QStringLiteral("Delete"));
+        // Three times over: each opening is heard on "Delete".
+        for (int round = 1; round <= 3; ++round) {
+            heard = opensHeard(
+                listener, QStringLiteral("space"),
+                [](const HeardEvent &event) { return event.menu == QLatin1String("More actions"); },
+                QStringLiteral("More actions, opening %1").arg(round));
+            QVERIFY(!QTest::currentTestFailed());
+            QCOMPARE(heard.name, QStringLiteral("Delete"));
+            if (round < 3) {
+                escapeBackTo(listener, QStringLiteral("More actions"));
+                QVERIFY(!QTest::currentTestFailed());
+                QVERIFY(settle(window, 300));
+            }
+        }
         heard = opensHeard(
             listener, QStringLiteral("Return"),
             [](const HeardEvent &event) { return event.dialog == QLatin1String("Delete Book"); }, "Delete Book");
@@ -233,6 +242,116 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         escapeBackTo(listener, QStringLiteral("Open settings"));
         QVERIFY(!QTest::currentTestFailed());
+
+        // Another font chosen: the settings are no preset's now, and the
+        // preset list, named so, opens on an option that can be chosen,
+        // every time.
+        QVERIFY(settle(window, 500));
+        heard = opensHeard(
+            listener, QStringLiteral("space"),
+            [](const HeardEvent &event) { return event.dialog == QLatin1String("Reading settings"); },
+            "the reading settings again");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(heard.name, QStringLiteral("Font: Default"));
+        heard = opensHeard(
+            listener, QStringLiteral("space"),
+            [](const HeardEvent &event) { return event.dialog == QLatin1String("Font: Default"); }, "the font list");
+        QVERIFY(!QTest::currentTestFailed());
+        pressKeys({QStringLiteral("Down")});
+        const std::optional<HeardEvent> chosen = pressAndHear(listener, QStringLiteral("Return"));
+        QVERIFY2(chosen, "the font chosen is heard on its pill");
+        QVERIFY(settle(window, 1000));
+        const QString preset = QStringLiteral("Preset: Not Saved Settings");
+        tabTo(listener, preset, 20);
+        QVERIFY(!QTest::currentTestFailed());
+        for (int round = 1; round <= 3; ++round) {
+            heard = opensHeard(
+                listener, QStringLiteral("space"),
+                [&preset](const HeardEvent &event) { return event.dialog == preset; },
+                QStringLiteral("the preset list, opening %1").arg(round));
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY2(heard.name != QLatin1String("Not Saved Settings") && heard.name != preset,
+                     qPrintable(heard.name));
+            escapeBackTo(listener, preset);
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY(settle(window, 300));
+        }
+        QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
+    }
+
+    // The user menu opened by the keys again and again (Space, Return),
+    // then by a click, then by the keys: heard on its first item each time
+    // the keys open it. Its "Settings" shows the settings page, which is
+    // heard, with the keys on its first control, not back on the menu's
+    // button.
+    void userMenuOnEveryOpening()
+    {
+        Session session;
+        WId window = 0;
+        QSize size;
+        guestWithBooks(session, window, size, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        QVERIFY(!QTest::currentTestFailed());
+        auto &[fake, profile, app, seen] = session;
+        auto ended = qScopeGuard([&] { JourneySteps::endJourney(app, seen, QStringLiteral("journey-popupsheard-usermenu")); });
+        QVERIFY(settle(window, 1000));
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+        focusWindow(window);
+
+        const QString opener = QStringLiteral("User Menu");
+        const auto inTheMenu = [&opener](const HeardEvent &event) { return event.menu == opener; };
+        const auto byKeys = [&](const QString &key, const QString &what) {
+            const HeardEvent heard = opensHeard(listener, key, inTheMenu, what);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(heard.name, QStringLiteral("Settings"));
+        };
+        tabTo(listener, opener);
+        QVERIFY(!QTest::currentTestFailed());
+        const QStringList keys{QStringLiteral("space"), QStringLiteral("space"), QStringLiteral("space"),
+                               QStringLiteral("Return")};
+        for (qsizetype round = 0; round < keys.size(); ++round) {
+            byKeys(keys[round], QStringLiteral("the user menu, opening %1 by %2").arg(round + 1).arg(keys[round]));
+            QVERIFY(!QTest::currentTestFailed());
+            escapeBackTo(listener, opener);
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY(settle(window, 500));
+        }
+
+        // By a click, then by the keys again.
+        const std::optional<FocusedItem> button = shownItemPlace(session, opener);
+        QVERIFY(button);
+        click(window, button->place.center());
+        QVERIFY2(showsItem(session, QStringLiteral("popup menu"), opener), "a click opens the user menu");
+        QVERIFY(settle(window, 300));
+        pressKeys({QStringLiteral("Escape")});
+        QVERIFY(settle(window, 500));
+        movePointer(window, Points::restingPlace(size));
+        if (!focusedItem(session) || focusedItem(session)->name != opener)
+            tabTo(listener, opener);
+        QVERIFY(!QTest::currentTestFailed());
+        for (int round = 1; round <= 2; ++round) {
+            byKeys(QStringLiteral("space"), QStringLiteral("the user menu, opening %1 by the keys after a click").arg(round));
+            QVERIFY(!QTest::currentTestFailed());
+            if (round < 2) {
+                escapeBackTo(listener, opener);
+                QVERIFY(!QTest::currentTestFailed());
+                QVERIFY(settle(window, 500));
+            }
+        }
+
+        // "Settings": the page shows, and the keys are heard on it.
+        const qsizetype from = listener.eventsTold().size();
+        pressKeys({QStringLiteral("Return")});
+        QVERIFY2(showsTexts(session, {QStringLiteral("Dark Mode")}), "the settings page shows");
+        QVERIFY(settle(window, 1000));
+        const QList<HeardEvent> focuses = JourneySteps::focusesSince(listener, from);
+        QVERIFY2(!focuses.isEmpty(), qPrintable(describeEvents(listener.eventsTold(), from)));
+        QVERIFY2(focuses.last().name != opener && focuses.last().menu.isEmpty() && !focuses.last().name.isEmpty(),
+                 qPrintable(describeEvents(listener.eventsTold(), from)));
+        const std::optional<FocusedItem> on = focusedItem(session);
+        QVERIFY2(on && on->name == focuses.last().name, qPrintable(describe(on)));
         QVERIFY2(crashRecords(profile).isEmpty(), qPrintable(crashRecords(profile).join(u' ')));
     }
 };

@@ -69,12 +69,6 @@ Loader {
 
         size: "wide"
 
-        function _moveFocus(from, forward) {
-            const next = from.nextItemInFocusChain(forward)
-            if (next)
-                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-        }
-
         onOpened: {
             noteTextField.forceActiveFocus()
             noteTextField.cursorPosition = noteTextField.length
@@ -156,11 +150,6 @@ Loader {
                 textFormat: TextEdit.PlainText
                 Accessible.role: Accessible.EditableText
                 Accessible.name: qsTr("Note")
-                // Tab goes on to the buttons, as in every field of a
-                // dialog: a note has no use for tab characters, and it
-                // still takes line breaks from Return and Enter.
-                Keys.onTabPressed: event => root._moveFocus(noteTextField, true)
-                Keys.onBacktabPressed: event => root._moveFocus(noteTextField, false)
             }
         }
 

@@ -563,7 +563,7 @@ Rectangle {
             onShelfRequested: root._showShelfPage()
             onLibrariesRequested: root._showLibrariesPage()
             onAddBooksRequested: root.addBooks()
-            onSettingsRequested: sectionStack.currentIndex = sectionStack.settingsIndex
+            onSettingsRequested: sectionStack.showSettings()
             onSignInRequested: root.signInRequested()
             onSignOutRequested: root.logoutRequested()
         }

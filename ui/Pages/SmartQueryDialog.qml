@@ -206,18 +206,6 @@ Modal {
             root._confirm()
             event.accepted = true
         }
-        // A query holds no tab character: Tab and Shift+Tab go on to the
-        // dialog's other controls, as they do from any field, rather than
-        // typing one and leaving the keys shut in the field.
-        Keys.onTabPressed: event => event.accepted = queryArea.passKeys(true)
-        Keys.onBacktabPressed: event => event.accepted = queryArea.passKeys(false)
-        function passKeys(forward) {
-            const next = queryArea.nextItemInFocusChain(forward)
-            if (!next || next === queryArea)
-                return false
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-            return true
-        }
     }
 
     ErrorMessage {

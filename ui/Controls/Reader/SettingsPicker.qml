@@ -56,6 +56,31 @@ T.AbstractButton {
         return 0
     }
 
+    // Whether the option at `index` can be chosen.
+    function _choosable(index) {
+        const option = root.options ? root.options[index] : null
+        return !!option && (option.enabled === undefined || option.enabled === null || !!option.enabled)
+    }
+
+    // Where the keys go as the list opens: the chosen option, or, when it
+    // cannot be chosen ("Not Saved Settings"), the nearest after it that
+    // can, else the nearest before it.
+    function _entryIndex() {
+        const from = root._currentIndex()
+        const count = root.options ? root.options.length : 0
+        if (root._choosable(from))
+            return from
+        for (let i = from + 1; i < count; ++i) {
+            if (root._choosable(i))
+                return i
+        }
+        for (let i = from - 1; i >= 0; --i) {
+            if (root._choosable(i))
+                return i
+        }
+        return from
+    }
+
     // The keys come back to the pill as the list closes, before the choice
     // is applied: once its owner applies it, the pill is told again as
     // where the keys are, now named by the choice.
@@ -177,11 +202,11 @@ T.AbstractButton {
         focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
 
-        announcing.entry: () => view.itemAtIndex(root._currentIndex())
+        announcing.entry: () => view.itemAtIndex(root._entryIndex())
 
         onAboutToShow: {
             root._justChosen = false
-            view.positionViewAtIndex(root._currentIndex(), ListView.Contain)
+            view.positionViewAtIndex(root._entryIndex(), ListView.Contain)
         }
 
         contentItem: ListView {

@@ -6,6 +6,7 @@ import Controls
 import Core
 import Themes
 import Pages
+import PaperloomStyle as Style
 
 // The stack under the application header, numbered as the main window's
 // page types: the bookshelf (the sidebar beside the section it chose: the
@@ -121,6 +122,23 @@ StackLayout {
             settingsPage.active = true
         if (settingsPage.item)
             settingsPage.item.loadProfile()
+    }
+
+    // The settings, the keys on their first control: chosen from the user
+    // menu, the page is heard as it shows, and the menu leaves the keys
+    // there rather than on its button. By the keys, with the control's ring.
+    function showSettings() {
+        currentIndex = settingsIndex
+        const page = settingsPage.item
+        if (!page || !page.visible)
+            return
+        const first = page.nextItemInFocusChain(true)
+        for (let at = first; at; at = at.parent) {
+            if (at === page) {
+                first.forceActiveFocus(Style.PopupKeys.lastInputByKeys() ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                return
+            }
+        }
     }
 
     // Again on the libraries page, its list of libraries anew.

@@ -102,6 +102,16 @@ Item {
                              currentValue: "Lora"; Accessible.name: "Font: " + text }`,
                     popupSource: `Item { id: popup }`, list: true,
                     name: "Font: Lora", focused: "Lora", description: "" })
+        // The chosen option cannot be chosen again ("Not Saved Settings"):
+        // the keys go to the next that can.
+        rows.push({ tag: "settings list on an option that cannot be chosen",
+                    opener: `SettingsPicker { id: opener; x: 20; y: 20; width: 200
+                             options: [{ text: "Default Settings", value: "" },
+                                       { text: "Not Saved Settings", value: "unsaved", enabled: false },
+                                       { text: "Evening", value: "evening" }]
+                             currentValue: "unsaved"; Accessible.name: "Preset: " + text }`,
+                    popupSource: `Item { id: popup }`, list: true,
+                    name: "Preset: Not Saved Settings", focused: "Evening", description: "" })
         return rows
     }
 
@@ -157,6 +167,106 @@ Item {
         tryVerify(() => made.opener.activeFocus, 3000, "the keys are back on the opener")
         tryVerify(() => heard(open).some(e => e.name === AccessibleProbe.of(made.opener).name), 3000,
                   JSON.stringify(heard(open)))
+    }
+
+    // Opened by the keys, the popup's keys are inside, on `focused`, heard.
+    function opensByKeysHeard(made, popup, frame, focused, what) {
+        const window = made.opener.Window.window
+        const before = AccessibleProbe.focusEvents().length
+        keyClick(Qt.Key_Space)
+        tryCompare(popup, "opened", true)
+        tryVerify(() => window.activeFocusItem && window.activeFocusItem !== frame
+                        && isInside(window.activeFocusItem, frame)
+                        && AccessibleProbe.of(window.activeFocusItem).name === focused, 3000,
+                  `${what}: the keys are on "${focused}" inside, not on `
+                  + (window.activeFocusItem ? AccessibleProbe.of(window.activeFocusItem).name
+                                                + " " + window.activeFocusItem : "nothing"))
+        tryVerify(() => heard(before).some(e => e.name === focused), 3000,
+                  `${what}: ` + JSON.stringify(heard(before)))
+    }
+
+    function leaveOnAnother(made, frame, list) {
+        const window = made.opener.Window.window
+        const from = window.activeFocusItem
+        if (list) {
+            keyClick(Qt.Key_Up)
+        } else {
+            let next = from.nextItemInFocusChain(true)
+            for (let steps = 0; next && next !== from && !isInside(next, frame) && steps < 50; ++steps)
+                next = next.nextItemInFocusChain(true)
+            if (next && next !== from && isInside(next, frame))
+                next.forceActiveFocus(Qt.TabFocusReason)
+        }
+        verify(isInside(window.activeFocusItem, frame))
+    }
+
+    function escapeBack(made, popup, what) {
+        const open = AccessibleProbe.focusEvents().length
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        tryVerify(() => made.opener.activeFocus, 3000, `${what}: the keys are back on the opener`)
+        tryVerify(() => heard(open).some(e => e.name === AccessibleProbe.of(made.opener).name), 3000,
+                  `${what}: ` + JSON.stringify(heard(open)))
+    }
+
+    // Every kind, opened by the keys three times in a row, then by a click,
+    // then by the keys again: each opening by the keys is heard inside, on
+    // the same control, whatever the openings before it were, and where the
+    // keys were left inside when it last closed.
+    function test_heardOnEveryOpening_data() {
+        return test_heardAsItOpensByKeys_data()
+    }
+
+    function test_heardOnEveryOpening(data) {
+        const made = createTemporaryQmlObject(scene(data.popupSource, data.opener), testCase)
+        verify(made)
+        const popup = data.list ? made.opener.list : made.popup
+        const frame = popup.contentItem ? popup.contentItem.parent : popup.background.parent
+        made.opener.forceActiveFocus(Qt.TabFocusReason)
+        for (let round = 1; round <= 3; ++round) {
+            opensByKeysHeard(made, popup, frame, data.focused, `opening ${round} by the keys`)
+            // Left on another control inside, where there is one.
+            if (round === 2)
+                leaveOnAnother(made, frame, data.list)
+            escapeBack(made, popup, `opening ${round}`)
+        }
+        mouseClick(made.opener)
+        tryCompare(popup, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        made.opener.forceActiveFocus(Qt.TabFocusReason)
+        for (let round = 1; round <= 2; ++round) {
+            opensByKeysHeard(made, popup, frame, data.focused, `opening ${round} by the keys after a click`)
+            escapeBack(made, popup, `opening ${round} after a click`)
+        }
+    }
+
+    // A menu's item that shows a page giving its first control the keys:
+    // the keys stay there as the menu closes, not back on the opener.
+    function test_menuItemShowingAPageLeavesTheKeysThere() {
+        const made = createTemporaryQmlObject(scene(`Style.Menu { id: popup; y: 60
+                                                        Style.MenuItem { text: "Settings"
+                                                                         onTriggered: page.show() } }
+    Item { id: page; x: 20; y: 300; width: 200; height: 60; visible: false
+           property alias field: field
+           function show() { visible = true; field.forceActiveFocus(Qt.TabFocusReason) }
+           Button { id: field; text: "Choose a picture" } }
+    property alias page: page`), testCase)
+        const frame = made.popup.contentItem.parent
+        made.opener.forceActiveFocus(Qt.TabFocusReason)
+        for (let round = 1; round <= 2; ++round) {
+            made.page.visible = false
+            made.opener.forceActiveFocus(Qt.TabFocusReason)
+            opensByKeysHeard(made, made.popup, frame, "Settings", `opening ${round}`)
+            const before = AccessibleProbe.focusEvents().length
+            keyClick(Qt.Key_Return)
+            tryCompare(made.popup, "visible", false)
+            tryVerify(() => made.page.field.activeFocus, 3000, "the page's control has the keys")
+            wait(50)
+            verify(made.page.field.activeFocus, "and keeps them")
+            const told = heard(before).map(e => e.name)
+            compare(told[told.length - 1], "Choose a picture", JSON.stringify(told))
+        }
     }
 
     // Opened by a click, a menu highlights nothing (its items take the keys
