@@ -115,10 +115,30 @@ bool DataBase::keepChange(const QString &what, const QVariantMap &subject, const
     }
     m_change = ChangeUnderWay{true, false, {}, {}};
     SqlCipher::watchFailures(m_db);
+    // Every step of the change counts, its reads as its writes: the change
+    // runs in a savepoint of its own, so that a step that fails takes back
+    // what the steps before it wrote, and the change is kept whole or not
+    // at all. Its own transactions nest in it.
+    const bool held = m_initialised && m_db.isOpen() && !SqlCipher::inTransaction(m_db)
+                      && run(m_db, "SAVEPOINT keep_change;");
     // Run even before the library is open: the work's own guard answers
     // and tidies up what it was handed (an import's copy).
     work();
     QList<QSqlError> failures = SqlCipher::watchedFailures(m_db);
+    if (held) {
+        if (failures.isEmpty() && !m_change.refused) {
+            // The release is the commit, which a full disk can refuse.
+            QSqlQuery release(m_db);
+            if (!release.exec(QStringLiteral("RELEASE keep_change;")))
+                failures.append(release.lastError());
+        }
+        if (!failures.isEmpty() || m_change.refused) {
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK TO keep_change;"));
+            QSqlQuery(m_db).exec(QStringLiteral("RELEASE keep_change;"));
+            if (SqlCipher::inTransaction(m_db))
+                QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK;"));
+        }
+    }
     if (m_db.isOpen() && SqlCipher::inTransaction(m_db)) {
         // A commit refused leaves SQLite's transaction open: what ran in it
         // is not on the disk, and the next change would nest in it.
