@@ -32,7 +32,7 @@ bool setDisk(const QString &control, const QByteArray &words)
     return true;
 }
 
-const QRect bookArea(QSize size)
+QRect bookArea(QSize size)
 {
     return QRect(QPoint(48, 72), size - QSize(96, 162));
 }
@@ -75,22 +75,31 @@ private slots:
         qputenv("FAILING_DISK_CONTROL", QFile::encodeName(control));
         WId window = 0;
         QSize size;
-        guestWithBooks(session, window, size, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        session.start();
+        continueAsGuest(session);
         if (QTest::currentTestFailed())
             return;
+        takeWindow(window, size);
+        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+        if (QTest::currentTestFailed())
+            return;
+        settle(window, 2000);
 
         // Started again, the disk failing from the moment the window shows.
         stop(app);
         seen.clear();
         session.start();
         QVERIFY2(waitForOutput(app, seen, "Window shown: main window", 60000), seen.constData());
-        QVERIFY(setDisk(control, "every 3"));
         takeWindow(window, size);
         ScreenReaderListener listener(session);
         QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
         listener.hearEverything();
         const qsizetype failing = listener.eventsTold().size();
-        openAndWaitForPage(app, seen, window, 0, false, bookArea(size), 0.001, 2000);
+        QVERIFY(setDisk(control, "every 3"));
+        // The novel opened from the shelf, as the disk lets it.
+        openFromShelf(window, 0, false);
+        QVERIFY2(showsTexts(session, {QStringLiteral("Add bookmark")}, 30000), "the novel opens");
+        settle(window, 3000);
         focusWindow(window);
         pressKeys({QStringLiteral("Page_Down")}, 0);
         settle(window, 1500);
