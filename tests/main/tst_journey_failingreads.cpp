@@ -53,6 +53,8 @@ class JourneyFailingReadsTest : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_control.isValid()); }
 
+    void theDisksFailingIsSaidInTheReader();
+
     void aBookmarkThatMeetsAFailingReadIsRefused()
     {
         const QString control = m_control.filePath(QStringLiteral("control"));
@@ -155,6 +157,60 @@ private slots:
         QVERIFY2(showsTexts(session, {QStringLiteral("No bookmarks found.")}, 10000), "no bookmark after the restart");
     }
 };
+
+// The same disk beginning to fail while the novel is open: the library's
+// failing is said there, in the reader, once, beside the refusal of the
+// bookmark that met it.
+void JourneyFailingReadsTest::theDisksFailingIsSaidInTheReader()
+{
+    const QString control = m_control.filePath(QStringLiteral("control-reader"));
+    Session session;
+    session.begin();
+    if (QTest::currentTestFailed())
+        return;
+    auto &[fake, profile, app, seen] = session;
+    const auto keep = qScopeGuard([&] {
+        if (app.state() != QProcess::NotRunning)
+            stop(app);
+        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-failingreads-reader"));
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("FAILING_DISK_FILE");
+        qunsetenv("FAILING_DISK_CONTROL");
+    });
+    QVERIFY(setDisk(control, "pass"));
+    qputenv("LD_PRELOAD", PAPERLOOM_FAILING_DISK_PATH);
+    qputenv("FAILING_DISK_FILE", QFile::encodeName(libraryFileOf(profile)));
+    qputenv("FAILING_DISK_CONTROL", QFile::encodeName(control));
+    WId window = 0;
+    QSize size;
+    session.start();
+    continueAsGuest(session);
+    if (QTest::currentTestFailed())
+        return;
+    takeWindow(window, size);
+    addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+    if (QTest::currentTestFailed())
+        return;
+    settle(window, 2000);
+    ScreenReaderListener listener(session);
+    QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+    listener.hearEverything();
+    openAndWaitForPage(app, seen, window, 0, false, bookArea(size), 0.001, 2000);
+    QVERIFY(showsTexts(session, {QStringLiteral("Add bookmark")}, 10000));
+
+    const qsizetype failing = listener.eventsTold().size();
+    QVERIFY(setDisk(control, "every 3"));
+    focusWindow(window);
+    for (int attempt = 0; attempt < 6 && alertsSaid(listener, failing, ReadFailureNotice, true) == 0; ++attempt) {
+        pressKeys({QStringLiteral("ctrl+d")}, 0);
+        settle(window, 2500);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(alertsSaid(listener, failing, ReadFailureNotice, true) >= 1,
+                              "the library's failing is said in the reader", 15000);
+    settle(window, 3000);
+    grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/journey-failingreads-reader.png"));
+    QCOMPARE(alertsSaid(listener, failing, ReadFailureNotice, true), qsizetype(1));
+}
 
 QTEST_MAIN(JourneyFailingReadsTest)
 #include "tst_journey_failingreads.moc"
