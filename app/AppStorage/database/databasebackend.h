@@ -308,7 +308,9 @@ public:
     // The one path of every change the library is asked to make. `work`
     // runs the change's operation while every failure of the connection is
     // watched (the statements, their reads and their commits, whatever code
-    // runs them). Then exactly one answer follows: changeNotKept(what, why,
+    // runs them), inside a savepoint of its own: any failure takes back all
+    // the work wrote, so a change is kept whole or not at all. Then exactly
+    // one answer follows: changeNotKept(what, why,
     // subject) when anything failed or the library is not open, with the
     // kind a step of the work named through notKept where it did; else
     // changeKept(what, subject). A transaction the work left open (a commit
