@@ -323,14 +323,13 @@ void BookmarkStore::onBookmarksLoaded(int userId, int localBookId, const QJsonAr
 void BookmarkStore::onBookmarksNotLoaded(int userId, int localBookId)
 {
     // The book stays without an array, so nothing is written over its stored
-    // bookmarks; changes made meanwhile keep waiting, and the next open, add
-    // or remove asks for the array again. It stays in the loading set so the
-    // array that arrives later still brings a refresh.
+    // bookmarks; the next open asks for the array again. It stays in the
+    // loading set so the array that arrives later still brings a refresh.
     if (!loadAnswered(userId, localBookId))
         return;
     qCInfo(lcBookmarks) << "Bookmarks of book" << localBookId << "are not in memory";
     // Changes made while this read was on its way go with a read of their
-    // own, which answers for them either way.
+    // own, which answers for them either way: kept, or refused and said.
     if (m_waiting.contains(localBookId) && m_loadsOpen.value(localBookId) == 0)
         postLoad(localBookId);
 }
