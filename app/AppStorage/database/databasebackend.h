@@ -12,6 +12,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QVariant>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
 
 #include <atomic>
 #include <condition_variable>
@@ -426,12 +427,20 @@ private:
     // Inside keepChange: the failures so far were handled by the work, and
     // keep nothing the change needs from being kept.
     void failuresHandled();
+    // Inside keepChange: whether a step of the change failed so far (the
+    // failures stay the change's).
+    bool changeFailedSoFar();
+    // Inside keepChange: the work committed its rows itself, in a
+    // transaction of its own that its files follow. The change is kept:
+    // what the reads of its answers meet after it is theirs.
+    void changeCommitted();
     struct ChangeUnderWay
     {
         bool active = false;
         bool refused = false;
         QString what;
         QString why;
+        QList<QSqlError> earlier = {};
     };
     ChangeUnderWay m_change;
     QString storedToken();
