@@ -163,6 +163,7 @@ void BookmarkStore::setUserId(int userId)
     m_loadsOpen.clear();
     m_allLoadsOpen = 0;
     m_waiting.clear();
+    m_sent.clear();
     m_changedAt.clear();
     m_refreshesAsked.clear();
     touch();
@@ -174,8 +175,8 @@ QJsonArray BookmarkStore::bookmarks(int localBookId) const
     QJsonArray source;
     if (const auto it = m_bookmarks.constFind(localBookId); it != m_bookmarks.cend())
         source = *it;
-    else if (const auto waiting = m_waiting.constFind(localBookId); waiting != m_waiting.cend())
-        source = sorted(replayed(QJsonArray(), *waiting));
+    else if (m_sent.contains(localBookId) || m_waiting.contains(localBookId))
+        source = sorted(replayed(QJsonArray(), m_sent.value(localBookId) + m_waiting.value(localBookId)));
     QJsonArray shown;
     for (const QJsonValue &bookmark : std::as_const(source)) {
         if (pendingOf(bookmark) == Delete)
@@ -310,6 +311,9 @@ void BookmarkStore::onBookmarksLoaded(int userId, int localBookId, const QJsonAr
     // Read before its row was folded away: the row that stays answers for it.
     if (m_foldedInto.contains(localBookId))
         return;
+    // Changes on their way with their own read bring the array back.
+    if (m_sent.contains(localBookId))
+        return;
     if (!m_bookmarks.contains(localBookId))
         takeStoredArray(localBookId, bookmarks, true);
     if (m_loading.remove(localBookId))
@@ -319,11 +323,15 @@ void BookmarkStore::onBookmarksLoaded(int userId, int localBookId, const QJsonAr
 void BookmarkStore::onBookmarksNotLoaded(int userId, int localBookId)
 {
     // The book stays without an array, so nothing is written over its stored
-    // bookmarks; changes made meanwhile keep waiting, and the next open, add
-    // or remove asks for the array again. It stays in the loading set so the
-    // array that arrives later still brings a refresh.
-    if (loadAnswered(userId, localBookId))
-        qCInfo(lcBookmarks) << "Bookmarks of book" << localBookId << "are not in memory; changes wait";
+    // bookmarks; the next open asks for the array again. It stays in the
+    // loading set so the array that arrives later still brings a refresh.
+    if (!loadAnswered(userId, localBookId))
+        return;
+    qCInfo(lcBookmarks) << "Bookmarks of book" << localBookId << "are not in memory";
+    // Changes made while this read was on its way go with a read of their
+    // own, which answers for them either way: kept, or refused and said.
+    if (m_waiting.contains(localBookId) && m_loadsOpen.value(localBookId) == 0)
+        postLoad(localBookId);
 }
 
 void BookmarkStore::onAllBookmarksLoaded(int userId, const QJsonObject &bookmarksByBook)
@@ -348,7 +356,7 @@ void BookmarkStore::onAllBookmarksLoaded(int userId, const QJsonObject &bookmark
         const int remoteBookId = entry.value(QStringLiteral("remote_id")).toInt(-1);
         if (remoteBookId > 0)
             m_remoteIds.insert(localBookId, remoteBookId);
-        if (!m_bookmarks.contains(localBookId))
+        if (!m_bookmarks.contains(localBookId) && !m_sent.contains(localBookId))
             takeStoredArray(localBookId, entry.value(QStringLiteral("bookmarks")).toArray(), false);
         sendPendingForBook(localBookId);
     }
@@ -396,6 +404,11 @@ void BookmarkStore::onBookFolded(int userId, int localBookId, int intoLocalBookI
     const bool held = m_bookmarks.contains(localBookId);
     const QJsonArray folded = m_bookmarks.take(localBookId);
     const QList<Change> waiting = m_waiting.take(localBookId);
+    // Changes on their way for the folded row are the database's to place
+    // on the row in place, kept or refused: that row is read again.
+    const bool sent = m_sent.remove(localBookId) > 0;
+    if (sent)
+        m_bookmarks.remove(into);
     if (m_bookmarks.contains(into)) {
         // The database keeps both rows' bookmarks on the row that stays.
         QJsonArray merged = m_bookmarks.value(into);
@@ -424,7 +437,7 @@ void BookmarkStore::onBookFolded(int userId, int localBookId, int intoLocalBookI
         m_waiting.remove(into);
     if (wasLoading)
         m_loading.insert(into);
-    if ((held || wasLoading || !waiting.isEmpty()) && m_databaseThread && m_loadsOpen.value(into) == 0)
+    if ((held || wasLoading || sent || !waiting.isEmpty()) && m_databaseThread && m_loadsOpen.value(into) == 0)
         postLoad(into);
     touch();
 }
@@ -530,7 +543,66 @@ void BookmarkStore::postLoad(int localBookId)
 {
     ++m_loadsOpen[localBookId];
     const int userId = m_userId;
-    m_databaseThread->call([userId, localBookId](DataBase *db) { db->loadBookmarks(userId, localBookId); });
+    if (!m_waiting.contains(localBookId) || m_sent.contains(localBookId)) {
+        m_databaseThread->call([userId, localBookId](DataBase *db) { db->loadBookmarks(userId, localBookId); });
+        return;
+    }
+    // Changes made while the book's stored array is away: the read they
+    // need and their write are one change of the library, kept or refused
+    // as one (a read that fails refuses them as a write that fails would).
+    const QList<Change> changes = m_waiting.take(localBookId);
+    m_sent.insert(localBookId, changes);
+    QPointer<BookmarkStore> self(this);
+    m_databaseThread->call([self, userId, localBookId, changes](DataBase *db) {
+        std::optional<QJsonArray> written;
+        const bool kept = db->keepChange(QStringLiteral("bookmark"), bookmarkSubject(userId, localBookId), [&] {
+            const std::optional<QJsonArray> stored = db->storedBookmarks(userId, localBookId);
+            if (!stored)
+                return;
+            const QJsonArray bookmarks = sorted(replayed(*stored, changes));
+            if (db->storeBookmarks(userId, localBookId, bookmarks))
+                written = bookmarks;
+        });
+        const std::optional<QJsonArray> answer = kept ? written : std::nullopt;
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, userId, localBookId, answer] {
+                if (self)
+                    self->onChangesAnswered(userId, localBookId, answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// The answer to changes sent with their read: the array the library now
+// keeps, or nothing when it refused them (said through the library's
+// changeNotKept); the screen shows what it keeps either way.
+void BookmarkStore::onChangesAnswered(int userId, int localBookId, const std::optional<QJsonArray> &written)
+{
+    if (!loadAnswered(userId, localBookId))
+        return;
+    const QList<Change> sent = m_sent.take(localBookId);
+    // Folded away meanwhile: the row in place was read again.
+    if (m_foldedInto.contains(localBookId))
+        return;
+    if (!written) {
+        qCWarning(lcBookmarks) << "The bookmarks changed in book" << localBookId << "were not kept";
+        touch();
+        // Changes made since go with a read of their own.
+        if (m_waiting.contains(localBookId) && m_loadsOpen.value(localBookId) == 0)
+            postLoad(localBookId);
+        return;
+    }
+    if (m_bookmarks.contains(localBookId)) {
+        m_bookmarks.insert(localBookId, sorted(replayed(m_bookmarks.value(localBookId), sent)));
+        touch();
+        sendPendingForBook(localBookId);
+    } else {
+        takeStoredArray(localBookId, *written, true);
+        sendPendingForBook(localBookId);
+    }
+    if (m_loading.remove(localBookId))
+        requestRefresh(localBookId);
 }
 
 void BookmarkStore::keepChange(int localBookId, const Change &change)
@@ -585,12 +657,26 @@ bool BookmarkStore::removeFrom(QJsonArray &bookmarks, const QString &key)
 QJsonArray BookmarkStore::replayed(QJsonArray bookmarks, const QList<Change> &changes)
 {
     for (const Change &change : changes) {
-        if (!change.added.isEmpty())
-            bookmarks.append(change.added);
-        else if (!change.createdKey.isEmpty())
+        if (!change.added.isEmpty()) {
+            // Replayed onto an array that holds it already: once.
+            const QString key = bookmarkKey(change.added);
+            const bool held = std::any_of(bookmarks.begin(), bookmarks.end(), [&key](const QJsonValue &kept) {
+                return bookmarkKey(kept.toObject()) == key;
+            });
+            if (!held)
+                bookmarks.append(change.added);
+        } else if (!change.createdKey.isEmpty()) {
             takeCreated(bookmarks, change.createdKey, change.created);
-        else
+        } else if (!change.deletedKey.isEmpty()) {
+            for (qsizetype i = 0; i < bookmarks.size(); ++i) {
+                if (bookmarkKey(bookmarks.at(i).toObject()) == change.deletedKey) {
+                    bookmarks.removeAt(i);
+                    break;
+                }
+            }
+        } else {
             removeFrom(bookmarks, change.removedKey);
+        }
     }
     return bookmarks;
 }
@@ -860,8 +946,17 @@ void BookmarkStore::deleted(int userId, int remoteBookId, int id)
     const int localBookId = localBookOf(remoteBookId);
     const QString key = QString::number(id);
     m_inFlight.remove(inFlight(localBookId, key));
-    if (userId != m_userId)
+    if (userId != m_userId || localBookId < 1)
         return;
+    if (!m_bookmarks.contains(localBookId)) {
+        // The book's stored array is away: the record goes from it once
+        // it is read, or it would be sent for deleting again.
+        if (m_databaseThread) {
+            noteChange(localBookId, key);
+            keepChange(localBookId, {{}, {}, {}, {}, key});
+        }
+        return;
+    }
     QJsonArray bookmarks = m_bookmarks.value(localBookId);
     for (qsizetype i = 0; i < bookmarks.size(); ++i) {
         if (bookmarkKey(bookmarks.at(i).toObject()) == key) {

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtQml/qqml.h>
 
+#include <optional>
 #include <utility>
 
 class DataBaseThread;
@@ -71,10 +72,12 @@ private:
         QString removedKey; // the key of a remove
         QString createdKey; // the key a create was sent with ...
         QJsonObject created; // ... and the service's record of it
+        QString deletedKey; // the key of a record the service deleted
     };
 
     void onBookmarksLoaded(int userId, int localBookId, const QJsonArray &bookmarks);
     void onBookmarksNotLoaded(int userId, int localBookId);
+    void onChangesAnswered(int userId, int localBookId, const std::optional<QJsonArray> &written);
     void onAllBookmarksLoaded(int userId, const QJsonObject &bookmarksByBook);
     void onBookFolded(int userId, int localBookId, int intoLocalBookId);
     // The row that stands for a book: the one a link folded it into, if any.
@@ -121,6 +124,9 @@ private:
     QHash<int, int> m_staleAllLoads;
     // Changes of books whose stored array has not arrived (or failed to).
     QHash<int, QList<Change>> m_waiting;
+    // Changes sent with the read of their book's stored array, one job of
+    // the database, until it answers (kept or refused).
+    QHash<int, QList<Change>> m_sent;
     // Rows of books that a link folded into another row, and that row.
     QHash<int, int> m_foldedInto;
 

@@ -9,7 +9,9 @@
 // found by its device and inode, whatever name it is opened by).
 // FAILING_DISK_CONTROL: the control file. Its first word is "fail" (every
 // read fails) or "slow" followed by milliseconds per read; absent, empty or
-// anything else: reads pass. A last number is the byte from which reads are
+// anything else: reads pass; "every" followed by N fails one read in N of
+// that file (the N-th, the 2N-th, ... counted from when it was set), as a
+// disk that fails now and then. A last number is the byte from which reads are
 // faulted: a read that ends before it passes, as on a disk whose bad place
 // lies past the file's first pages ("fail 0", "slow 30 65536"). The file is
 // read again at most every 50 ms.
@@ -27,7 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { Pass, Fail, Slow };
+enum { Pass, Fail, Slow, Every };
 
 typedef ssize_t (*ReadFunction)(int, void *, size_t);
 typedef ssize_t (*PreadFunction)(int, void *, size_t, off_t);
@@ -44,6 +46,8 @@ static atomic_llong faultFrom;
 static atomic_llong checkedAt = -1000000;
 static atomic_ullong targetDevice;
 static atomic_ullong targetInode;
+static atomic_long everyN;
+static atomic_llong readsCounted;
 
 // Resolved at the first call too: a library's constructor may read before
 // this one has run.
@@ -90,8 +94,13 @@ static void refresh(void)
     int next = Pass;
     long delay = 0;
     long long from = 0;
+    long n = 0;
     char *rest = words + 4;
-    if (strncmp(words, "fail", 4) == 0) {
+    if (strncmp(words, "every", 5) == 0) {
+        n = strtol(words + 5, &rest, 10);
+        from = strtoll(rest, NULL, 10);
+        next = n > 0 ? Every : Pass;
+    } else if (strncmp(words, "fail", 4) == 0) {
         next = Fail;
         from = strtoll(rest, NULL, 10);
     } else if (strncmp(words, "slow", 4) == 0) {
@@ -108,6 +117,10 @@ static void refresh(void)
     }
     atomic_store(&delayMicroseconds, delay);
     atomic_store(&faultFrom, from);
+    // Counted afresh when the disk begins to fail now and then.
+    if (next == Every && (atomic_load(&mode) != Every || atomic_load(&everyN) != n))
+        atomic_store(&readsCounted, 0);
+    atomic_store(&everyN, n);
     atomic_store(&mode, next);
 }
 
@@ -131,6 +144,14 @@ static int faultOf(int fd, size_t count, off_t offset)
     if (offset >= 0 && (long long)offset + (long long)count <= atomic_load(&faultFrom)) {
         errno = saved;
         return Pass;
+    }
+    if (now == Every) {
+        const long n = atomic_load(&everyN);
+        if (n <= 0 || (atomic_fetch_add(&readsCounted, 1) + 1) % n != 0) {
+            errno = saved;
+            return Pass;
+        }
+        return Fail;
     }
     if (now == Slow) {
         const long delay = atomic_load(&delayMicroseconds);

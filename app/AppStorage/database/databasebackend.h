@@ -12,6 +12,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QVariant>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
 
 #include <atomic>
 #include <condition_variable>
@@ -308,7 +309,9 @@ public:
     // The one path of every change the library is asked to make. `work`
     // runs the change's operation while every failure of the connection is
     // watched (the statements, their reads and their commits, whatever code
-    // runs them). Then exactly one answer follows: changeNotKept(what, why,
+    // runs them), inside a savepoint of its own: any failure takes back all
+    // the work wrote, so a change is kept whole or not at all. Then exactly
+    // one answer follows: changeNotKept(what, why,
     // subject) when anything failed or the library is not open, with the
     // kind a step of the work named through notKept where it did; else
     // changeKept(what, subject). A transaction the work left open (a commit
@@ -424,12 +427,20 @@ private:
     // Inside keepChange: the failures so far were handled by the work, and
     // keep nothing the change needs from being kept.
     void failuresHandled();
+    // Inside keepChange: whether a step of the change failed so far (the
+    // failures stay the change's).
+    bool changeFailedSoFar();
+    // Inside keepChange: the work committed its rows itself, in a
+    // transaction of its own that its files follow. The change is kept:
+    // what the reads of its answers meet after it is theirs.
+    void changeCommitted();
     struct ChangeUnderWay
     {
         bool active = false;
         bool refused = false;
         QString what;
         QString why;
+        QList<QSqlError> earlier = {};
     };
     ChangeUnderWay m_change;
     QString storedToken();

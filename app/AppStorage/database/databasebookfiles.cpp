@@ -526,10 +526,16 @@ void DataBase::addBookFile(int userId, const QString &fileName, const QString &p
     const QString cover = appOwnedCoverPath(metadata);
     if (isImportedCover(path, cover))
         recordMadeFile(cover, localId);
+    // Every step counts: one that failed (a read among them) leaves nothing.
+    if (changeFailedSoFar()) {
+        fail(QStringLiteral("a step of the change failed"));
+        return;
+    }
     if (!transaction.commit()) {
         fail(transaction.lastError());
         return;
     }
+    changeCommitted();
     // The row is kept: the mark goes at once, before anything else runs.
     UnfinishedImports::unmark(path);
     emit bookFileAdded(withColumns(metadata, localId, QVariant(), path));
@@ -580,32 +586,53 @@ void DataBase::removeLocalBookPath(int localBookId, QJsonObject metadata, bool d
         qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << transaction.lastError();
         return;
     }
+    // Every step counts: the rows go together or not at all. A step that
+    // failed for the disk may have undone the transaction with it, after
+    // which the next statements would be kept one by one: nothing more runs.
+    const auto whole = [&] { return transaction.holds() && !changeFailedSoFar(); };
     // A position, highlight or review that the service has not received
     // survives a forgotten download; a forgotten book takes them all.
-    exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
-             .arg(ReadingPositions, LocalId, keep ? QStringLiteral(" AND %1 = 0").arg(SyncStatus) : QString()),
-         true);
-    exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
-             .arg(Highlights, LocalBookId,
-                  keep ? QStringLiteral(" AND NOT (%1 = 2 OR IFNULL(%2, -1) <= 0 OR INSTR(%3, '\"local_changes\":') > 0)")
-                             .arg(SyncStatus, RemoteId, Metadata)
-                       : QString()),
-         true);
-    deleteReview(localBookId, keep ? ReviewRowCondition::Synced : ReviewRowCondition::Any);
+    bool done = exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
+                         .arg(ReadingPositions, LocalId,
+                              keep ? QStringLiteral(" AND %1 = 0").arg(SyncStatus) : QString()),
+                     true)
+                && whole();
+    done = done
+           && exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId%3;")
+                       .arg(Highlights, LocalBookId,
+                            keep ? QStringLiteral(" AND NOT (%1 = 2 OR IFNULL(%2, -1) <= 0 OR INSTR(%3, "
+                                                  "'\"local_changes\":') > 0)")
+                                       .arg(SyncStatus, RemoteId, Metadata)
+                                 : QString()),
+                  true)
+           && whole();
+    if (done) {
+        deleteReview(localBookId, keep ? ReviewRowCondition::Synced : ReviewRowCondition::Any);
+        done = whole();
+    }
     bool rowForgotten = false;
-    if (keep) {
+    if (done && keep) {
         rowForgotten = exec(QStringLiteral("UPDATE %1 SET %2 = '', %3 = NULL WHERE %4 = :localBookId;")
                                 .arg(Books, Path, HighlightsSince, LocalId),
                             true);
-    } else {
-        exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Bookmarks, LocalBookId), false);
-        rowForgotten = exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Books, LocalId), true);
+    } else if (done) {
+        done = exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Bookmarks, LocalBookId), false)
+               && whole();
+        rowForgotten =
+            done && exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :localBookId;").arg(Books, LocalId), true);
+    }
+    // Every step counts: one that failed (a read among them) forgets nothing.
+    if (!done || !whole()) {
+        transaction.rollback();
+        qCWarning(lcDataBase).noquote() << "Not forgotten: a step of the change failed";
+        return;
     }
     if (!transaction.commit()) {
         // Nothing was forgotten: the rows, and so the files, stay.
         qCWarning(lcDataBase).noquote() << "Could not execute query. Error: " << transaction.lastError();
         return;
     }
+    changeCommitted();
 
     // Files go only once the rows that name them are gone, so a failed
     // write never leaves a row whose file is missing.

@@ -232,7 +232,9 @@ void DataBase::adoptGuestData(int userId)
     if (!checkInitialised())
         return;
     const QString failure = QStringLiteral("Could not give the user what was kept without an account:");
-    m_db.transaction();
+    // A savepoint, so that the rows move together inside the change that
+    // runs this too (keepChange), which then decides.
+    BookRows::RowsTransaction transaction(m_db);
     for (const QString &table : {Books, ReadingTime, ReaderSettings, HighlightColors, Bookmarks, Series, Shelves}) {
         QSqlQuery query(m_db);
         query.prepare(QStringLiteral("UPDATE %1 SET %2 = :userId WHERE %2 = :guest;").arg(table, UserId));
@@ -241,12 +243,9 @@ void DataBase::adoptGuestData(int userId)
         if (!query.exec()) {
             qCWarning(lcDataBase).noquote() << failure << query.lastError().text();
             query.finish();
-            m_db.rollback();
             return;
         }
     }
-    if (!m_db.commit()) {
-        qCWarning(lcDataBase).noquote() << failure << m_db.lastError().text();
-        m_db.rollback();
-    }
+    if (!transaction.commit())
+        qCWarning(lcDataBase).noquote() << failure << transaction.lastError();
 }

@@ -34,6 +34,18 @@ bool run(QSqlDatabase &db, const char *sql)
     return false;
 }
 
+// The changes whose work keeps files beside its rows (a book's copy added,
+// a book's file let go, an edited book's file): the work holds its rows in
+// a transaction of its own, whose commit the files follow, so that a
+// program ended between the two leaves no file without its row and no row
+// without its file. The change's own savepoint would put that commit off
+// past the files, and is not taken for them.
+bool keepsFilesBesideItsRows(const QString &what)
+{
+    return what == QLatin1String("book") || what == QLatin1String("book removal")
+           || what == QLatin1String("book edit");
+}
+
 } // namespace
 
 // The user's colours, series and shelves are written by operations of several
@@ -115,10 +127,30 @@ bool DataBase::keepChange(const QString &what, const QVariantMap &subject, const
     }
     m_change = ChangeUnderWay{true, false, {}, {}};
     SqlCipher::watchFailures(m_db);
+    // Every step of the change counts, its reads as its writes: the change
+    // runs in a savepoint of its own, so that a step that fails takes back
+    // what the steps before it wrote, and the change is kept whole or not
+    // at all. Its own transactions nest in it.
+    const bool held = m_initialised && m_db.isOpen() && !SqlCipher::inTransaction(m_db)
+                      && !keepsFilesBesideItsRows(what) && run(m_db, "SAVEPOINT keep_change;");
     // Run even before the library is open: the work's own guard answers
     // and tidies up what it was handed (an import's copy).
     work();
-    QList<QSqlError> failures = SqlCipher::watchedFailures(m_db);
+    QList<QSqlError> failures = m_change.earlier + SqlCipher::watchedFailures(m_db);
+    if (held) {
+        if (failures.isEmpty() && !m_change.refused) {
+            // The release is the commit, which a full disk can refuse.
+            QSqlQuery release(m_db);
+            if (!release.exec(QStringLiteral("RELEASE keep_change;")))
+                failures.append(release.lastError());
+        }
+        if (!failures.isEmpty() || m_change.refused) {
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK TO keep_change;"));
+            QSqlQuery(m_db).exec(QStringLiteral("RELEASE keep_change;"));
+            if (SqlCipher::inTransaction(m_db))
+                QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK;"));
+        }
+    }
     if (m_db.isOpen() && SqlCipher::inTransaction(m_db)) {
         // A commit refused leaves SQLite's transaction open: what ran in it
         // is not on the disk, and the next change would nest in it.
@@ -158,6 +190,25 @@ void DataBase::refused(const QString &what, const QString &why)
 
 void DataBase::failuresHandled()
 {
-    if (m_change.active)
-        SqlCipher::watchFailures(m_db);
+    if (!m_change.active)
+        return;
+    m_change.earlier.clear();
+    SqlCipher::watchFailures(m_db);
+}
+
+bool DataBase::changeFailedSoFar()
+{
+    if (!m_change.active)
+        return false;
+    m_change.earlier += SqlCipher::watchedFailures(m_db);
+    SqlCipher::watchFailures(m_db);
+    return m_change.refused || !m_change.earlier.isEmpty();
+}
+
+void DataBase::changeCommitted()
+{
+    if (!m_change.active)
+        return;
+    m_change.earlier.clear();
+    SqlCipher::watchedFailures(m_db); // the watch ends here
 }

@@ -290,7 +290,9 @@ private slots:
     }
 
     // A load that fails leaves the book unheld: nothing is written over what
-    // the database keeps, and the change lands once the array can be read.
+    // the database keeps. A change made then needs that read, and fails
+    // with it as a whole: refused once, not shown, nothing written; made
+    // again once the array can be read, it lands.
     void failedLoadKeepsTheStoredBookmarks()
     {
         db->setRow(3, 1, {at(0.5, "stored")});
@@ -302,6 +304,8 @@ private slots:
                          "INSERT OR REPLACE INTO bookmarks_away VALUES (NEW.user_id, NEW.local_book_id, NEW.bookmarks); END;"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not load bookmarks:"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not load bookmarks:"));
+        QSignalSpy refused(&db->thread, &DataBaseThread::changeNotKept);
+        QSignalSpy kept(&db->thread, &DataBaseThread::changeKept);
 
         store->setUserId(3);
         store->open(1);
@@ -309,15 +313,22 @@ private slots:
         QCOMPARE(store->bookmarks(1), QJsonArray());
         store->add(1, at(0.2, "new"));
         QVERIFY(db->settle());
-        QCOMPARE(namesOf(store->bookmarks(1)), QStringList{""});
+        QVERIFY(db->settle());
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().at(0).toString(), QStringLiteral("bookmark"));
+        QCOMPARE(kept.count(), 0);
+        QCOMPARE(store->bookmarks(1), QJsonArray());
         QCOMPARE(namesOf(db->row(3, 1, "bookmarks_away")), QStringList{"stored"});
 
         QVERIFY(db->exec("DROP VIEW bookmarks;"));
         QVERIFY(db->exec("ALTER TABLE bookmarks_away RENAME TO bookmarks;"));
-        store->open(1);
+        store->add(1, at(0.2, "new"));
         QVERIFY(db->settle());
+        QVERIFY(db->settle());
+        QCOMPARE(kept.count(), 1);
         QCOMPARE(namesOf(store->bookmarks(1)), (QStringList{"", "stored"}));
         QCOMPARE(namesOf(db->row(3, 1)), (QStringList{"", "stored"}));
+        QCOMPARE(refused.count(), 1);
     }
 
     void userSwitchIgnoresTheEarlierUsersAnswers()
