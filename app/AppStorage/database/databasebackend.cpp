@@ -57,6 +57,11 @@ constexpr int CheckMilliseconds = 5000;
 // check of its tables alone, which reads (and so verifies) every page they
 // use.
 constexpr qint64 PageCheckBytes = 512LL * 1024 * 1024;
+// While the library opens, a read the disk fails is tried again this many
+// times before it counts: a disk that fails a read once is not a failing
+// disk, and one failure among the thousands of reads of the checks would
+// otherwise refuse the whole library.
+constexpr int StartReadRetries = 2;
 
 int primaryCode(const QSqlError &error)
 {
@@ -298,6 +303,8 @@ bool DataBase::createConnection(bool createNewKey)
         dropConnection(false);
         return failOpen(failed, {});
     }
+    // Until the start has read what it needs (init).
+    SqlCipher::retryFailedReads(m_db, StartReadRetries);
 
     const std::optional<QByteArray> key = keyBytes(createNewKey);
     if (!key) {
@@ -369,7 +376,8 @@ bool DataBase::failOpen(const QSqlError &failure, const QByteArray &key)
 // SQLite's own checks of the whole file: every page's HMAC under the key,
 // then the structure of every table and index, within one bound of time for
 // both. A library is taken for damaged only on what they find; a check that
-// runs out of time proves nothing of the kind, and one during which the disk
+// runs out of time proves nothing of the pages it did not read (but what it
+// found in those it read stands), and one during which the disk
 // failed a read found the disk failing, whatever it says of the pages (the
 // page check reports a page it could not read as a line of its findings).
 QSqlError DataBase::checkedFile()
@@ -397,8 +405,19 @@ QSqlError DataBase::checkedFile()
             if (reads.failure != 0)
                 break;
             if (reads.refused || primaryCode(stepFailed) == 9) { // SQLITE_INTERRUPT: out of time
-                qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
-                found.clear();
+                // The page check makes a line of each page the bound kept
+                // it from reading, and what it found in the pages it read
+                // stands; the table check, cut short, takes the pages it
+                // could not read for pages lost.
+                if (check.startsWith(QLatin1String("PRAGMA cipher_")))
+                    found.removeIf([](const QString &line) { return line.startsWith(QLatin1String("error reading")); });
+                else
+                    found.clear();
+                if (found.isEmpty())
+                    qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
+                else
+                    qCWarning(lcDataBase).noquote() << "The check of the library ran out of time after it had found"
+                                                       " damage";
                 break;
             }
             if (stepFailed.isValid())
@@ -528,6 +547,16 @@ void DataBase::notKept(const QString &what, const QSqlError &failure)
         why = QStringLiteral("disk");
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
     refused(what, why);
+}
+
+void DataBase::startRead()
+{
+    if (!m_db.isOpen())
+        return;
+    SqlCipher::retryFailedReads(m_db, 0);
+    if (const int recovered = SqlCipher::readsRecovered(m_db); recovered > 0)
+        qCWarning(lcDataBase).noquote() << "The disk failed" << recovered
+                                        << "reads of the library as it opened; each was read when tried again";
 }
 
 bool DataBase::checkInitialised()

@@ -450,6 +450,9 @@ private:
     bool m_readFailureSaid = false;
     QSqlError checkedFile();
     QSqlError writeProbe();
+    // The start has read what it needs: from now on a read the disk fails
+    // counts at once.
+    void startRead();
     bool failOpen(const QString &text, OpenFailure failure);
     bool failOpen(const QSqlError &failure, const QByteArray &key);
     OpenFailure causeOf(const QSqlError &error, const QByteArray &key) const;

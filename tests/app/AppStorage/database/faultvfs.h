@@ -9,6 +9,7 @@
 //   FaultVfs::failReads(dir + "/settings.db");   // from now on, as a disk
 //                                                // that answers EIO
 //   FaultVfs::failReads(file, 40960);        // reads reaching past a byte
+//   FaultVfs::failOneReadIn(file, 200);      // the 200th, the 400th, ...
 //   FaultVfs::slowReads(file, std::chrono::milliseconds(20)); // each read
 //   FaultVfs::clear();                       // the disk is well again
 //
@@ -53,6 +54,10 @@ struct State
     std::atomic<long long> failFrom{0};
     std::atomic<int> failCode{SQLITE_IOERR_READ};
     std::atomic<int> failedReads{0};
+    // While reads fail: only every failEvery-th read of the file does (1:
+    // every read), counted in seen.
+    std::atomic<int> failEvery{1};
+    std::atomic<long long> seen{0};
     std::atomic<int> slowedReads{0};
     sqlite3_vfs vfs{};
     sqlite3_vfs *real = nullptr;
@@ -108,6 +113,10 @@ inline Reads readFaultOf(sqlite3_file *file, sqlite3_int64 end = -1)
     // A read that ends before the first failing byte passes (-1: a mapping,
     // of anywhere).
     if (now == Reads::Fail && end >= 0 && end <= state().failFrom.load())
+        return Reads::Pass;
+    // A mapping is refused while any read may fail; only reads count.
+    if (now == Reads::Fail && end >= 0 && state().failEvery.load() > 1
+        && ++state().seen % state().failEvery.load() != 0)
         return Reads::Pass;
     return now;
 }
@@ -264,6 +273,18 @@ inline void failReads(const QString &file, qint64 fromByte = 0, int code = SQLIT
     s.reads = Reads::Fail;
 }
 
+// One read of the file in `n` fails from now on (the n-th, the 2n-th, ...),
+// with SQLITE_IOERR_READ, as a disk that fails a read now and then.
+inline void failOneReadIn(const QString &file, int n)
+{
+    Detail::State &s = Detail::aim(file);
+    s.failFrom = 0;
+    s.failCode = SQLITE_IOERR_READ;
+    s.seen = 0;
+    s.failEvery = std::max(1, n);
+    s.reads = Reads::Fail;
+}
+
 // Every read of the file waits this long first, as a slow disk.
 inline void slowReads(const QString &file, std::chrono::microseconds perRead)
 {
@@ -289,6 +310,7 @@ inline void clear()
     s.delayMicroseconds = 0;
     s.failFrom = 0;
     s.failCode = SQLITE_IOERR_READ;
+    s.failEvery = 1;
 }
 
 // How many reads of the file were failed, and slowed, since the program began.

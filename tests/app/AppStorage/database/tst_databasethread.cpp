@@ -733,6 +733,9 @@ private slots:
         QTest::newRow("every read fails, EIO") << "allreads eio" << "could not be read from the disk";
         QTest::newRow("reads past its first pages fail, EIO") << "laterreads eio" << "could not be read from the disk";
         QTest::newRow("empty, nothing beside it") << "emptyfresh" << "";
+        // A read the disk fails now and then is read when tried again: the
+        // library opens.
+        QTest::newRow("one read in 200 fails") << "oneread" << "";
     }
 
     void damagedLibraryIsSaidAtOnce()
@@ -756,6 +759,13 @@ private slots:
                         .isNull());
         }
         QCOMPARE(scalarOf(file, KeyA, "SELECT COUNT(*) FROM settings WHERE key LIKE 'k%';").toInt(), 40);
+        if (damage == "oneread") {
+            // Pages enough for the start's checks to make thousands of reads.
+            QVERIFY(scalarOf(file, KeyA,
+                             "INSERT INTO settings (key, metadata) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                             "SELECT i + 1 FROM n WHERE i < 2000) SELECT 'm' || i, randomblob(3000) FROM n;")
+                        .isNull());
+        }
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray bytes = f.readAll();
@@ -782,6 +792,8 @@ private slots:
         if (damage == "readonly" || damage == "nojournal") {
             FaultVfs::faultOpening(file, damage == "readonly" ? FaultVfs::Opening::ReadOnly
                                                               : FaultVfs::Opening::NoJournal);
+        } else if (damage == "oneread") {
+            FaultVfs::failOneReadIn(file, 200);
         } else if (damage.contains("reads")) {
             // Past the first pages, the schema's among them, the library
             // opens and its check reads on into the failing place.
@@ -795,8 +807,10 @@ private slots:
         clock.start();
         QStringList errors;
         setAside.clear();
+        const int failedBefore = FaultVfs::failedReads();
         startDatabase(path, told.isEmpty(), errors);
         const qint64 took = clock.elapsed();
+        const int failed = FaultVfs::failedReads() - failedBefore;
         DataBaseThread::setOpenRetryTime(0);
         FaultVfs::clear();
         DataBase::setBooksFolder({});
@@ -809,6 +823,8 @@ private slots:
         QCOMPARE(keys.current, std::optional<QByteArray>(KeyA));
         if (told.isEmpty()) {
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            if (damage == "oneread")
+                QVERIFY2(failed >= 10, qPrintable(QStringLiteral("%1 reads failed").arg(failed)));
             QVERIFY(!scalarOf(file, KeyA, "SELECT COUNT(*) FROM books;").isNull());
             return;
         }
@@ -890,6 +906,8 @@ private slots:
         QTest::newRow("the start's check") << QString() << "whole" << 5000;
         QTest::newRow("the proof of a wrong key") << QString() << "wrong key" << 5000;
         QTest::newRow("the proof of a damaged first page") << QString() << "first page damaged" << 5000;
+        // What the start's check found before its time ran out stands.
+        QTest::newRow("the start's check, a page damaged") << QString() << "page damaged" << 5000;
     }
 
     void checksEndWithinTheirBoundOnASlowDisk()
@@ -914,6 +932,10 @@ private slots:
         if (state == "first page damaged") {
             f.seek(200);
             f.write(QByteArray(64, '\xff'));
+        } else if (state == "page damaged") {
+            // Among the pages the check reads within its time.
+            f.seek(40 * 4096 + 100);
+            f.write(QByteArray(64, '\xff'));
         }
         f.seek(0);
         const QByteArray before = f.readAll();
@@ -935,6 +957,8 @@ private slots:
             QCOMPARE(db.openFailure(), state == "whole"       ? DataBase::OpenFailure::None
                                        : state == "wrong key" ? DataBase::OpenFailure::WrongKey
                                                               : DataBase::OpenFailure::Damaged);
+            if (state == "page damaged")
+                QVERIFY2(db.openError().contains("HMAC verification failed for page 41"), qPrintable(db.openError()));
         } else {
             SqlCipher::registerDriver();
             {
