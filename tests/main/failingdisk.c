@@ -11,7 +11,9 @@
 // read fails) or "slow" followed by milliseconds per read; absent, empty or
 // anything else: reads pass. A last number is the byte from which reads are
 // faulted: a read that ends before it passes, as on a disk whose bad place
-// lies past the file's first pages ("fail 0", "slow 30 65536"). The file is
+// lies past the file's first pages ("fail 0", "slow 30 65536"). "failone"
+// followed by a number n fails one read in n (the n-th, the 2n-th, ...) and
+// says so on the standard error ("failingdisk: a read failed"). The file is
 // read again at most every 50 ms.
 
 #define _GNU_SOURCE
@@ -27,7 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { Pass, Fail, Slow };
+enum { Pass, Fail, Slow, FailOne };
 
 typedef ssize_t (*ReadFunction)(int, void *, size_t);
 typedef ssize_t (*PreadFunction)(int, void *, size_t, off_t);
@@ -41,6 +43,8 @@ static const char *control;
 static atomic_int mode;
 static atomic_long delayMicroseconds;
 static atomic_llong faultFrom;
+static atomic_long failEvery;
+static atomic_llong readsSeen;
 static atomic_llong checkedAt = -1000000;
 static atomic_ullong targetDevice;
 static atomic_ullong targetInode;
@@ -90,8 +94,14 @@ static void refresh(void)
     int next = Pass;
     long delay = 0;
     long long from = 0;
+    long every = 0;
     char *rest = words + 4;
-    if (strncmp(words, "fail", 4) == 0) {
+    if (strncmp(words, "failone", 7) == 0) {
+        next = FailOne;
+        every = strtol(words + 7, NULL, 10);
+        if (every < 1)
+            every = 1;
+    } else if (strncmp(words, "fail", 4) == 0) {
         next = Fail;
         from = strtoll(rest, NULL, 10);
     } else if (strncmp(words, "slow", 4) == 0) {
@@ -106,6 +116,7 @@ static void refresh(void)
     } else {
         next = Pass;
     }
+    atomic_store(&failEvery, every);
     atomic_store(&delayMicroseconds, delay);
     atomic_store(&faultFrom, from);
     atomic_store(&mode, next);
@@ -139,6 +150,15 @@ static int faultOf(int fd, size_t count, off_t offset)
         }
         errno = saved;
         return Slow;
+    }
+    if (now == FailOne) {
+        if ((atomic_fetch_add(&readsSeen, 1) + 1) % atomic_load(&failEvery) != 0) {
+            errno = saved;
+            return Pass;
+        }
+        static const char said[] = "failingdisk: a read failed\n";
+        if (write(2, said, sizeof(said) - 1) < 0) {
+        }
     }
     return Fail;
 }

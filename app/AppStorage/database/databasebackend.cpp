@@ -29,6 +29,8 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <algorithm>
+
 using namespace DbNames;
 using namespace DataBaseOpening;
 
@@ -62,6 +64,9 @@ constexpr qint64 PageCheckBytes = 512LL * 1024 * 1024;
 // disk, and one failure among the thousands of reads of the checks would
 // otherwise refuse the whole library.
 constexpr int StartReadRetries = 2;
+// The most memory the connection's cache of pages takes (KiB; SQLite's own
+// default is 2000), however large the file.
+constexpr qint64 PageCacheKibibytes = 64 * 1024;
 
 int primaryCode(const QSqlError &error)
 {
@@ -326,6 +331,13 @@ bool DataBase::createConnection(bool createNewKey)
     }
     if (!failure.isValid()) {
         QSqlQuery query(m_db);
+        // The whole file fits in the connection's cache of pages: a page
+        // read once, by the start or a search of every book, is not read
+        // from the disk again while the library is unchanged.
+        const qint64 kibibytes = isMemoryPath(m_storagePath) ? 0 : QFileInfo(name).size() / 1024;
+        if (!query.exec(QStringLiteral("PRAGMA cache_size = -%1;")
+                            .arg(std::clamp<qint64>(kibibytes + kibibytes / 4, 2000, PageCacheKibibytes))))
+            qCDebug(lcDataBase).noquote() << "could not size the page cache";
         if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL;")))
             qCDebug(lcDataBase).noquote() << "could not setup full sync connection";
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON;"))) {
@@ -342,10 +354,15 @@ bool DataBase::createConnection(bool createNewKey)
                             QSqlError::ConnectionError, QStringLiteral("8"));
         qCWarning(lcDataBase).noquote() << "The database file can only be read";
     }
-    if (!failure.isValid() && !isMemoryPath(m_storagePath))
-        failure = checkedFile();
+    // The test of writing first: a change taken back empties the cache of
+    // pages, which then keeps what the check reads for the start.
     if (!failure.isValid() && !isMemoryPath(m_storagePath))
         failure = writeProbe();
+    if (!failure.isValid() && !isMemoryPath(m_storagePath)) {
+        if (m_startStep)
+            m_startStep("checking");
+        failure = checkedFile();
+    }
     if (failure.isValid()) {
         dropConnection(true);
         return failOpen(failure, *key);

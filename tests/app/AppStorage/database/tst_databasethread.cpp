@@ -997,6 +997,69 @@ private slots:
         QCOMPARE(f.readAll(), before);
     }
 
+    // A library of thousands of books on a slow disk: after the start's
+    // check has read every page, what the start and the first shelf page
+    // read (the schema and settings, the account, a search of every book
+    // and its facets, and a search again after a change) comes from what
+    // was read already, not from the disk page by page again.
+    void theStartReadsEveryPageOnce()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        const QString file = path + "/settings.db";
+        QVERIFY(makeLibrary(path));
+        const QString books = root.filePath("books");
+        QVERIFY(QDir().mkpath(books + "/0"));
+        DataBase::setBooksFolder(books);
+        const auto restore = qScopeGuard([] {
+            FaultVfs::clear();
+            DataBase::setBooksFolder({});
+        });
+        {
+            // Its books folder noted, as after any start.
+            DataBase db(path);
+            QVERIFY(db.createConnection(false));
+            db.init();
+            QVERIFY(db.isInitialised());
+        }
+        QVERIFY(scalarOf(file, KeyA,
+                         QStringLiteral("INSERT INTO books (user_id, path, metadata) WITH RECURSIVE n(i) AS (SELECT 1 "
+                                        "UNION ALL SELECT i + 1 FROM n WHERE i < 3003) SELECT 0, '%1/0/book' || i || "
+                                        "'.epub', json_object('title', 'Title ' || i, 'authors', json_array('Author ' "
+                                        "|| (i % 50)), 'format', 'epub', 'description', hex(randomblob(600))) FROM n;")
+                             .arg(books))
+                    .isNull());
+        const qint64 pages = QFileInfo(file).size() / 4096;
+        QVERIFY(pages > 1000);
+
+        DataBase db(path);
+        QSignalSpy found(&db, &DataBase::localBooksFound);
+        QSignalSpy facets(&db, &DataBase::localFacetsReady);
+        // Slow, but not so slow that the check runs out of its time.
+        FaultVfs::slowReads(file, std::chrono::microseconds(500));
+        int before = FaultVfs::slowedReads();
+        QVERIFY(db.createConnection(false));
+        const int checked = FaultVfs::slowedReads() - before;
+        QVERIFY2(checked >= pages, qPrintable(QStringLiteral("the check read %1 of %2 pages").arg(checked).arg(pages)));
+        before = FaultVfs::slowedReads();
+        db.init();
+        QVERIFY(db.isInitialised());
+        db.accountUsed();
+        db.requestUserMetadata(QString());
+        db.searchLocalBooks(0, {}, 0, 1);
+        db.requestLocalFacets(0);
+        db.saveGlobalSettings({{"appearance", "dark"}});
+        db.searchLocalBooks(0, {}, 0, 2);
+        const int after = FaultVfs::slowedReads() - before;
+        qInfo("the check read %d pages, the start after it %d, of a file of %lld", checked, after, pages);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).at(3).toInt(), 3003);
+        QCOMPARE(facets.size(), 1);
+        QVERIFY2(after < 100, qPrintable(QStringLiteral("%1 reads after the check, of a file of %2 pages")
+                                             .arg(after)
+                                             .arg(pages)));
+    }
+
     // Another program holding the library's file locked (as SQLite's own
     // lock, taken by another process): the start waits for it, opens the
     // library once the lock is let go, and only past its patience says so,
