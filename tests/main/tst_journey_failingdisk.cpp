@@ -298,6 +298,48 @@ private slots:
         QVERIFY2(seen.contains("Splash says: Checking the library…"), seen.constData());
     }
 
+    // A page of the library damaged, on a disk so slow that the start's
+    // check runs out of its time after it has found that page: the library
+    // is refused as damaged, not opened unchecked, and left as it is.
+    void aCheckOutOfTimeAfterDamageRefusesTheLibrary()
+    {
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")),
+                           QStringLiteral("journey-failingdisk-damaged-slow"));
+        if (QTest::currentTestFailed())
+            return;
+        Session &session = run.session;
+        const QString file = libraryFileOf(session.profile);
+        guestWithEightPapers(session);
+        if (QTest::currentTestFailed())
+            return;
+        stop(session.app);
+        {
+            // A page among the first the check reads, as a disk that lost
+            // a few of its bytes.
+            QFile library(file);
+            QVERIFY(library.open(QIODevice::ReadWrite));
+            QVERIFY(library.size() > 200 * 4096);
+            QVERIFY(library.seek(12 * 4096 + 100));
+            QCOMPARE(library.write(QByteArray(64, '\xff')), 64);
+        }
+        const QByteArray before = contentsOf(file);
+
+        QVERIFY(run.disk.set("slow 40"));
+        qint64 took = -1;
+        JourneySteps::startRefused(session, took);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray &seen = session.seen;
+        qInfo("refused after %lld ms", took);
+        QVERIFY2(seen.contains("The check of the library ran out of time after it had found damage"), seen.constData());
+        QVERIFY2(seen.contains("The library file is damaged"), seen.constData());
+        QVERIFY2(!seen.contains("opened unchecked"), seen.constData());
+        QVERIFY2(took < 5000 + 5000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(session.app);
+        QVERIFY(run.disk.set("pass"));
+        QCOMPARE(contentsOf(file), before);
+    }
+
     // One read of the library in 200 failing as the program starts: the
     // failed reads are tried again and the library opens, nothing said of
     // the disk.
