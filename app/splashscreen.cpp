@@ -18,6 +18,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtSvg/QSvgRenderer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -63,6 +65,49 @@ SplashScreen::SplashScreen()
                        scheme && *scheme == DesktopSettings::ColorScheme::Dark);
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setTitle(AppCapabilities::displayName());
+}
+
+// A start that takes longer than this says what it is doing.
+constexpr int QuietMilliseconds = 2000;
+
+QString SplashScreen::wordsFor(const QString &step)
+{
+    if (step == QLatin1String("opening"))
+        return tr("Opening the library…");
+    if (step == QLatin1String("checking"))
+        return tr("Checking the library…");
+    if (step == QLatin1String("waiting"))
+        return tr("Waiting for the library: another program is using it…");
+    if (step == QLatin1String("retrying"))
+        return tr("Reading the library again: the disk failed a read…");
+    if (step == QLatin1String("reading"))
+        return tr("Reading the library…");
+    if (step == QLatin1String("ready"))
+        return tr("Opening the shelf…");
+    return QString();
+}
+
+void SplashScreen::followStart(DataStore *store)
+{
+    if (!store)
+        return;
+    connect(store, &DataStore::startStepChanged, this, [this](const QString &step) { say(wordsFor(step)); });
+    const QPointer<DataStore> guarded(store);
+    connect(store, &DataStore::readyChanged, this, [this, guarded] {
+        if (guarded && guarded->ready())
+            say(wordsFor(QStringLiteral("ready")));
+    });
+}
+
+void SplashScreen::say(const QString &words)
+{
+    if (words.isEmpty() || words == m_words || isFinished())
+        return;
+    m_words = words;
+    if (!m_saying)
+        return;
+    qDebug().noquote() << "Splash says:" << m_words;
+    update();
 }
 
 void SplashScreen::storeAppearance(const QString &appearance)
@@ -122,6 +167,13 @@ void SplashScreen::present()
     m_shown.start();
     m_shownAfterStart = millisecondsSinceProcessStart();
     qApp->installEventFilter(this);
+    QTimer::singleShot(QuietMilliseconds, this, [this] {
+        if (isFinished() || m_words.isEmpty())
+            return;
+        m_saying = true;
+        qDebug().noquote() << "Splash says:" << m_words;
+        update();
+    });
 }
 
 bool SplashScreen::eventFilter(QObject *watched, QEvent *event)
@@ -157,4 +209,13 @@ void SplashScreen::paintEvent(QPaintEvent *)
     QRect rect(QPoint(0, 0), target);
     rect.moveCenter(QRect(QPoint(0, 0), size()).center());
     logo.render(&painter, rect);
+    if (!m_saying || m_words.isEmpty())
+        return;
+    // Under the logo, in the background's readable ink.
+    painter.setPen(m_dark ? QColor(0xe6, 0xe6, 0xe8) : QColor(0x3c, 0x3c, 0x43));
+    QFont font = painter.font();
+    font.setPixelSize(15);
+    painter.setFont(font);
+    const QRect line(0, std::min(rect.bottom() + 24, height() - 56), width(), 32);
+    painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_words);
 }

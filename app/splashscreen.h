@@ -27,6 +27,15 @@ public:
     // library is open: when it becomes ready, when the setting changes and at
     // exit, so that the next start shows the splash in the user's choice.
     void mirrorAppearance(DataStore *store);
+    // Follows what the start is doing, as the store tells it, and once the
+    // splash has been up for two seconds says it under the logo, and again
+    // as it changes, until the first window has drawn.
+    void followStart(DataStore *store);
+    // The words the splash shows for a step of the start ("opening",
+    // "checking", ...; "ready": the library is open and the window comes).
+    static QString wordsFor(const QString &step);
+    // What the splash says now; empty while it says nothing.
+    QString saying() const { return m_saying ? m_words : QString(); }
 
     bool isDark() const { return m_dark; }
     bool isFinished() const { return !m_shown.isValid(); }
@@ -39,7 +48,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void say(const QString &words);
+
     bool m_dark = false;
+    bool m_saying = false;
+    QString m_words;
     QElapsedTimer m_shown;
     qint64 m_shownAfterStart = -1;
 };

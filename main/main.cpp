@@ -177,6 +177,8 @@ int main(int argc, char *argv[])
     DataStore *dataStore = engine.singletonInstance<DataStore *>(qmlTypeId("PaperloomDesktop", 1, 0, "DataStore"));
     if (!dataStore)
         dataStore = DataStore::instance();
+    // A start that waits on a slow disk says so on the splash.
+    splash.followStart(dataStore);
     dataStore->openDatabase(capabilities->storeDbPath());
     QObject::connect(dataStore, &DataStore::error, dataStore, &Startup::reportDataStoreError);
     // The splash of the next start shows the user's appearance.

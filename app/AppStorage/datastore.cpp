@@ -384,6 +384,7 @@ void DataStore::connectDatabaseThread()
                 emit changeNotKept(what, notice, subject);
             });
     connect(t, &DataBaseThread::changeKept, this, &DataStore::changeKept);
+    connect(t, &DataBaseThread::startStep, this, &DataStore::startStepChanged);
     connect(t, &DataBaseThread::libraryReadFailed, this, [this] {
         // Said once a run: every read after it may fail as well.
         if (m_readFailureSaid)

@@ -160,6 +160,9 @@ signals:
     void changeNotKept(QString what, QString notice, QVariantMap subject);
     void changeKept(QString what, QVariantMap subject);
     void readyChanged();
+    // What the start is doing until the store is ready (DataBaseThread's
+    // startStep).
+    void startStepChanged(QString step);
     void accountUsedChanged();
     void setAsideLibraryChanged();
     void readFailureNoticeChanged();

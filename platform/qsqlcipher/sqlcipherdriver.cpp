@@ -35,6 +35,10 @@ struct ReadWatch
     QDeadlineTimer deadline;
     bool refused = false;
     int boundFailure = 0;
+    // How many times a read the disk failed is tried again before its
+    // failure is answered, and how many reads were answered on a try again.
+    int retries = 0;
+    int recovered = 0;
 };
 
 namespace {
@@ -89,9 +93,15 @@ int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offs
         watch->refused = true;
         return SQLITE_INTERRUPT;
     }
-    const int rc = watch->original->xRead(file, buffer, amount, offset);
     // A short read is the end of the file, which SQLite fills with zeros.
-    if ((rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ) {
+    const auto failed = [](int rc) { return (rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ; };
+    int rc = watch->original->xRead(file, buffer, amount, offset);
+    for (int again = 0; again < watch->retries && failed(rc); ++again) {
+        rc = watch->original->xRead(file, buffer, amount, offset);
+        if (!failed(rc))
+            ++watch->recovered;
+    }
+    if (failed(rc)) {
         if (watch->failure == 0)
             watch->failure = rc;
         if (watch->bounded && watch->boundFailure == 0)
@@ -775,6 +785,20 @@ void boundReads(const QSqlDatabase &db, int milliseconds)
     watch->deadline.setRemainingTime(std::max(0, milliseconds));
     watch->refused = false;
     watch->boundFailure = 0;
+}
+
+void retryFailedReads(const QSqlDatabase &db, int times)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    if (ReadWatch *watch = driver ? driver->readWatch() : nullptr)
+        watch->retries = std::max(0, times);
+}
+
+int readsRecovered(const QSqlDatabase &db)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    const ReadWatch *watch = driver ? driver->readWatch() : nullptr;
+    return watch ? watch->recovered : 0;
 }
 
 void boundStatements(const QSqlDatabase &db, int milliseconds)

@@ -103,6 +103,12 @@ struct BoundReads
     int failure = 0;
 };
 BoundReads boundedReads(const QSqlDatabase &db);
+// Lets a read of the connection's file that the disk failed (an
+// SQLITE_IOERR code) be tried again up to `times` times before the failure
+// is answered (0, as at first: answered at once); readsRecovered tells how
+// many reads since the connection opened were answered on a try again.
+void retryFailedReads(const QSqlDatabase &db, int times);
+int readsRecovered(const QSqlDatabase &db);
 // Keeps every failure of the connection from now on: of a statement as it
 // is prepared, bound, run or read, and of a transaction begun, committed or
 // taken back. Whatever code runs the statements, none of their failures

@@ -9,6 +9,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPointingDevice>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtQuick/QQuickWindow>
@@ -177,6 +178,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(splash.isFinished(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 2000);
         splash.finish(); // harmless again
+    }
+
+    // A start that takes long says what it is doing under the logo once the
+    // splash has been up for two seconds, and each step after it; a start
+    // that is quick says nothing.
+    void splashSaysWhatALongStartDoes()
+    {
+        DataStore &store = *DataStore::instance();
+        SplashScreen splash;
+        splash.followStart(&store);
+        splash.present();
+        // What is drawn on the background: the logo, and any line under it.
+        const auto ink = [&splash] {
+            QCoreApplication::processEvents();
+            const QImage shot = splash.screen()->grabWindow(splash.winId()).toImage();
+            const QColor background = shot.pixelColor(2, 2);
+            int drawn = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x)
+                    drawn += shot.pixelColor(x, y) != background ? 1 : 0;
+            }
+            return drawn;
+        };
+        emit store.startStepChanged(QStringLiteral("opening"));
+        QTest::qWait(300);
+        QCOMPARE(splash.saying(), QString());
+        const int logo = ink();
+        QVERIFY(logo > 0);
+        emit store.startStepChanged(QStringLiteral("checking"));
+        QTRY_COMPARE_WITH_TIMEOUT(splash.saying(), QStringLiteral("Checking the library…"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(ink() > logo + 50, 2000);
+        emit store.startStepChanged(QStringLiteral("reading"));
+        QCOMPARE(splash.saying(), QStringLiteral("Reading the library…"));
+
+        // Once the first window has drawn, nothing more is said.
+        QQuickWindow window;
+        window.resize(200, 200);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isFinished(), 5000);
+        emit store.startStepChanged(QStringLiteral("checking"));
+        QCOMPARE(splash.saying(), QStringLiteral("Reading the library…"));
     }
 
     void taskbarIconFollowsTheDesktop()

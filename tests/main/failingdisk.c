@@ -13,8 +13,10 @@
 // that file (the N-th, the 2N-th, ... counted from when it was set), as a
 // disk that fails now and then. A last number is the byte from which reads are
 // faulted: a read that ends before it passes, as on a disk whose bad place
-// lies past the file's first pages ("fail 0", "slow 30 65536"). The file is
-// read again at most every 50 ms.
+// lies past the file's first pages ("fail 0", "slow 30 65536"). "failone"
+// followed by a number n fails one read in n as "every" does, and says so on
+// the standard error ("failingdisk: a read failed"). The file is read again
+// at most every 50 ms.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -48,6 +50,7 @@ static atomic_ullong targetDevice;
 static atomic_ullong targetInode;
 static atomic_long everyN;
 static atomic_llong readsCounted;
+static atomic_int sayFailed;
 
 // Resolved at the first call too: a library's constructor may read before
 // this one has run.
@@ -95,11 +98,18 @@ static void refresh(void)
     long delay = 0;
     long long from = 0;
     long n = 0;
+    int said = 0;
     char *rest = words + 4;
     if (strncmp(words, "every", 5) == 0) {
         n = strtol(words + 5, &rest, 10);
         from = strtoll(rest, NULL, 10);
         next = n > 0 ? Every : Pass;
+    } else if (strncmp(words, "failone", 7) == 0) {
+        n = strtol(words + 7, &rest, 10);
+        if (n < 1)
+            n = 1;
+        next = Every;
+        said = 1;
     } else if (strncmp(words, "fail", 4) == 0) {
         next = Fail;
         from = strtoll(rest, NULL, 10);
@@ -121,6 +131,7 @@ static void refresh(void)
     if (next == Every && (atomic_load(&mode) != Every || atomic_load(&everyN) != n))
         atomic_store(&readsCounted, 0);
     atomic_store(&everyN, n);
+    atomic_store(&sayFailed, said);
     atomic_store(&mode, next);
 }
 
@@ -150,6 +161,11 @@ static int faultOf(int fd, size_t count, off_t offset)
         if (n <= 0 || (atomic_fetch_add(&readsCounted, 1) + 1) % n != 0) {
             errno = saved;
             return Pass;
+        }
+        if (atomic_load(&sayFailed)) {
+            static const char words[] = "failingdisk: a read failed\n";
+            if (write(2, words, sizeof(words) - 1) < 0) {
+            }
         }
         return Fail;
     }

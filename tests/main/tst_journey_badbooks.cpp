@@ -1,6 +1,7 @@
 #include "fakeservice.h"
 #include "journeysteps.h"
 #include "programdriver.h"
+#include "qzip/qzip.h"
 
 #include <algorithm>
 
@@ -180,6 +181,23 @@ private slots:
         QFile::setPermissions(cut, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(cutInHalf(cut));
         QVERIFY(!copyBook(dataFile(QStringLiteral("epub/bad-opf.epub"))).isEmpty());
+        // Its container leads to a page where the package should be: well
+        // formed, but no package.
+        const QByteArray chapter = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/"
+                                   "xhtml\"><head><title>Chapter 1</title></head><body><p>Call me Ishmael.</p></body>"
+                                   "</html>";
+        {
+            Helpers::QZipWriter zip(m_books.filePath(QStringLiteral("page-for-opf.epub")));
+            zip.addFile(QStringLiteral("mimetype"), "application/epub+zip");
+            zip.addFile(QStringLiteral("META-INF/container.xml"),
+                        "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:"
+                        "opendocument:xmlns:container\"><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+                        "media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
+            zip.addFile(QStringLiteral("OEBPS/content.opf"), chapter);
+            zip.addFile(QStringLiteral("OEBPS/chapter1.xhtml"), chapter);
+            zip.close();
+            QVERIFY(zip.status() == Helpers::QZipWriter::NoError);
+        }
         session.begin();
         session.start();
         continueAsGuest(session);
@@ -188,8 +206,9 @@ private slots:
     }
 
     // EPUBs that could never open are refused as they come in, told that
-    // their file is damaged: one cut short (its directory gone), and one
-    // whose mimetype and container are right but whose package is no XML.
+    // their file is damaged: one cut short (its directory gone), and those
+    // whose mimetype and container are right but whose package is no XML,
+    // or XML of another kind.
     void damagedEpubIsRefusedWhenAdded_data()
     {
         QTest::addColumn<QString>("file");
@@ -198,6 +217,7 @@ private slots:
         QTest::newRow("cut short") << QStringLiteral("moby-dick-cut.epub")
                                    << QStringLiteral("journey-bad-cut-epub-refused");
         QTest::newRow("package no XML") << QStringLiteral("bad-opf.epub") << QString();
+        QTest::newRow("package a page") << QStringLiteral("page-for-opf.epub") << QString();
     }
 
     void damagedEpubIsRefusedWhenAdded()

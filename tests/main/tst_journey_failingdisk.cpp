@@ -30,8 +30,8 @@ public:
         qputenv("FAILING_DISK_CONTROL", QFile::encodeName(m_control));
         set("pass");
     }
-    // "fail", "fail <from byte>", "slow <ms a read>", "slow <ms> <from byte>"
-    // or "pass"; in force within 50 ms.
+    // "fail", "fail <from byte>", "failone <n>" (one read in n fails), "slow
+    // <ms a read>", "slow <ms> <from byte>" or "pass"; in force within 50 ms.
     bool set(const QByteArray &words)
     {
         QFile control(m_control);
@@ -121,6 +121,46 @@ void guestWithThePaper(Session &session, WId &window, QSize &size)
         return;
     takeWindow(window, size);
     addBooks(session, window, {dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf"))});
+}
+
+// The program started on the session's profile, going on as a guest, with
+// eight copies of the paper added from this computer, the library's file
+// then some 850 KiB; the program left running.
+void guestWithEightPapers(Session &session)
+{
+    QTemporaryDir books;
+    QFile paper(dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")));
+    QVERIFY(paper.open(QIODevice::ReadOnly));
+    const QByteArray bytes = paper.readAll();
+    for (int i = 0; i < 8; ++i) {
+        QFile book(books.filePath(QStringLiteral("paper-%1.pdf").arg(i)));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.write(bytes + "\n% copy " + QByteArray::number(i) + "\n");
+    }
+    session.start();
+    continueAsGuest(session);
+    if (QTest::currentTestFailed())
+        return;
+    WId window = 0;
+    QSize size;
+    takeWindow(window, size);
+    addAllInFolder(session, window, books.path());
+    if (QTest::currentTestFailed())
+        return;
+    settle(window, 3000);
+}
+
+// The program stopped and started again on its profile: how long until its
+// main window showed, or -1. `seen` holds what it said from that start on.
+qint64 startAgain(Session &session)
+{
+    stop(session.app);
+    session.seen.clear();
+    QElapsedTimer clock;
+    clock.start();
+    session.start();
+    const bool shown = waitForOutput(session.app, session.seen, "Window shown: main window", 120000);
+    return shown ? clock.elapsed() : -1;
 }
 
 } // namespace
@@ -233,53 +273,97 @@ private slots:
         OnAFailingDisk run(m_control.filePath(QStringLiteral("control")), QStringLiteral("journey-failingdisk-slow"));
         if (QTest::currentTestFailed())
             return;
-        auto &[fake, profile, app, seen] = run.session;
         Session &session = run.session;
-        const QString file = libraryFileOf(profile);
-        QTemporaryDir books;
-        QFile paper(dataFile(QStringLiteral("pdf/compressed.tracemonkey-pldi-09.pdf")));
-        QVERIFY(paper.open(QIODevice::ReadOnly));
-        const QByteArray bytes = paper.readAll();
-        for (int i = 0; i < 8; ++i) {
-            QFile book(books.filePath(QStringLiteral("paper-%1.pdf").arg(i)));
-            QVERIFY(book.open(QIODevice::WriteOnly));
-            book.write(bytes + "\n% copy " + QByteArray::number(i) + "\n");
-        }
-        session.start();
-        continueAsGuest(session);
+        const QString file = libraryFileOf(session.profile);
+        guestWithEightPapers(session);
         if (QTest::currentTestFailed())
             return;
-        WId window = 0;
-        QSize size;
-        takeWindow(window, size);
-        addAllInFolder(session, window, books.path());
-        if (QTest::currentTestFailed())
-            return;
-        settle(window, 3000);
 
-        const auto startTakes = [&] {
-            stop(app);
-            seen.clear();
-            QElapsedTimer clock;
-            clock.start();
-            session.start();
-            const bool shown = waitForOutput(app, seen, "Window shown: main window", 120000);
-            return shown ? clock.elapsed() : -1;
-        };
-        const qint64 fast = startTakes();
-        QVERIFY2(fast > 0, seen.constData());
+        const qint64 fast = startAgain(session);
+        QVERIFY2(fast > 0, session.seen.constData());
         qInfo("the library holds %lld bytes; a start on a fast disk took %lld ms", QFileInfo(file).size(), fast);
+        QVERIFY2(!session.seen.contains("Splash says:"), "a quick start says nothing on the splash");
         // 40 ms a read: the whole file's two checks would take some 17 s.
         QVERIFY(run.disk.set("slow 40"));
-        const qint64 slow = startTakes();
+        const qint64 slow = startAgain(session);
+        QByteArray &seen = session.seen;
         QVERIFY2(slow > 0, seen.constData());
         qInfo("a start on a slow disk took %lld ms", slow);
         QVERIFY2(seen.contains("its check ran out of time"), "the check was stopped by its bound");
         QVERIFY(!seen.contains("The library cannot be opened"));
-        // The reads outside the check (the schema, the settings, the shelf:
-        // some forty) take 40 ms each too.
-        QVERIFY2(slow < fast + 5000 + 1000 + 40 * 60,
-                 qPrintable(QStringLiteral("the window came after %1 ms").arg(slow)));
+        // What the check read is not read again: the window within the
+        // check's bound and two seconds.
+        QVERIFY2(slow < 5000 + 2000, qPrintable(QStringLiteral("the window came after %1 ms").arg(slow)));
+        // Past two seconds the splash said what the start was doing.
+        QVERIFY2(seen.contains("Splash says: Checking the library…"), seen.constData());
+    }
+
+    // A page of the library damaged, on a disk so slow that the start's
+    // check runs out of its time after it has found that page: the library
+    // is refused as damaged, not opened unchecked, and left as it is.
+    void aCheckOutOfTimeAfterDamageRefusesTheLibrary()
+    {
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")),
+                           QStringLiteral("journey-failingdisk-damaged-slow"));
+        if (QTest::currentTestFailed())
+            return;
+        Session &session = run.session;
+        const QString file = libraryFileOf(session.profile);
+        guestWithEightPapers(session);
+        if (QTest::currentTestFailed())
+            return;
+        stop(session.app);
+        {
+            // A page among the first the check reads, as a disk that lost
+            // a few of its bytes.
+            QFile library(file);
+            QVERIFY(library.open(QIODevice::ReadWrite));
+            QVERIFY(library.size() > 200 * 4096);
+            QVERIFY(library.seek(12 * 4096 + 100));
+            QCOMPARE(library.write(QByteArray(64, '\xff')), 64);
+        }
+        const QByteArray before = contentsOf(file);
+
+        QVERIFY(run.disk.set("slow 40"));
+        qint64 took = -1;
+        JourneySteps::startRefused(session, took);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray &seen = session.seen;
+        qInfo("refused after %lld ms", took);
+        QVERIFY2(seen.contains("The check of the library ran out of time after it had found damage"), seen.constData());
+        QVERIFY2(seen.contains("The library file is damaged"), seen.constData());
+        QVERIFY2(!seen.contains("opened unchecked"), seen.constData());
+        QVERIFY2(took < 5000 + 5000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
+        stop(session.app);
+        QVERIFY(run.disk.set("pass"));
+        QCOMPARE(contentsOf(file), before);
+    }
+
+    // One read of the library in 200 failing as the program starts: the
+    // failed reads are tried again and the library opens, nothing said of
+    // the disk.
+    void aReadFailingNowAndThenAtTheStartIsTriedAgain()
+    {
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")),
+                           QStringLiteral("journey-failingdisk-now-and-then"));
+        if (QTest::currentTestFailed())
+            return;
+        Session &session = run.session;
+        guestWithEightPapers(session);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(run.disk.set("failone 200"));
+        const qint64 took = startAgain(session);
+        QByteArray &seen = session.seen;
+        QVERIFY2(took > 0, seen.constData());
+        qInfo("the window came after %lld ms; the disk failed %lld reads", took,
+              qint64(seen.count("failingdisk: a read failed")));
+        QVERIFY2(seen.contains("failingdisk: a read failed"), "the disk failed a read as the library opened");
+        // Not refused: the start's words of a failing disk are not said.
+        QVERIFY2(!seen.contains("The library file could not be read from the disk"), seen.constData());
+        QVERIFY2(!seen.contains("Failed to create DB connection"), seen.constData());
+        QVERIFY(run.disk.set("pass"));
     }
 };
 

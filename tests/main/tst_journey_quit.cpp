@@ -293,7 +293,8 @@ private slots:
     // A book's download killed midway (SIGKILL, the service holding the
     // file back): the partial file it was writing is left in the program's
     // books folder, and the next start takes it away. A file of the user's
-    // with the same ending, in a folder of theirs, stays as it was.
+    // with the same ending, in a folder of theirs, and one beside it whose
+    // name goes on past that ending stay as they were.
     void aDownloadKilledMidwayLeavesNothingAtTheNextStart()
     {
         Session run;
@@ -335,6 +336,14 @@ private slots:
         JourneySteps::keepOutput(app, seen, QStringLiteral("journey-quit-download-killed"));
         QCOMPARE(partial().size(), 1);
         fake.clearOverrides();
+        // Beside it, a file of a name no download makes: the partial file's
+        // name and a line break.
+        const QString lineBroken = partial().first() + QLatin1Char('\n');
+        {
+            QFile file(lineBroken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(700, 'n')), 700);
+        }
 
         seen.clear();
         run.start();
@@ -343,6 +352,7 @@ private slots:
         settle(shown, 1000);
         QTRY_VERIFY2_WITH_TIMEOUT(partial().isEmpty(), qPrintable(partial().join(u' ')), 15000);
         QCOMPARE(QFileInfo(theirs).size(), 1000);
+        QCOMPARE(QFileInfo(lineBroken).size(), 700);
         JourneySteps::endJourney(app, seen, QStringLiteral("journey-quit-download-swept"));
     }
 

@@ -29,6 +29,8 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <algorithm>
+
 using namespace DbNames;
 using namespace DataBaseOpening;
 
@@ -57,6 +59,14 @@ constexpr int CheckMilliseconds = 5000;
 // check of its tables alone, which reads (and so verifies) every page they
 // use.
 constexpr qint64 PageCheckBytes = 512LL * 1024 * 1024;
+// While the library opens, a read the disk fails is tried again this many
+// times before it counts: a disk that fails a read once is not a failing
+// disk, and one failure among the thousands of reads of the checks would
+// otherwise refuse the whole library.
+constexpr int StartReadRetries = 2;
+// The most memory the connection's cache of pages takes (KiB; SQLite's own
+// default is 2000), however large the file.
+constexpr qint64 PageCacheKibibytes = 64 * 1024;
 
 int primaryCode(const QSqlError &error)
 {
@@ -298,6 +308,8 @@ bool DataBase::createConnection(bool createNewKey)
         dropConnection(false);
         return failOpen(failed, {});
     }
+    // Until the start has read what it needs (init).
+    SqlCipher::retryFailedReads(m_db, StartReadRetries);
 
     const std::optional<QByteArray> key = keyBytes(createNewKey);
     if (!key) {
@@ -319,6 +331,13 @@ bool DataBase::createConnection(bool createNewKey)
     }
     if (!failure.isValid()) {
         QSqlQuery query(m_db);
+        // The whole file fits in the connection's cache of pages: a page
+        // read once, by the start or a search of every book, is not read
+        // from the disk again while the library is unchanged.
+        const qint64 kibibytes = isMemoryPath(m_storagePath) ? 0 : QFileInfo(name).size() / 1024;
+        if (!query.exec(QStringLiteral("PRAGMA cache_size = -%1;")
+                            .arg(std::clamp<qint64>(kibibytes + kibibytes / 4, 2000, PageCacheKibibytes))))
+            qCDebug(lcDataBase).noquote() << "could not size the page cache";
         if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL;")))
             qCDebug(lcDataBase).noquote() << "could not setup full sync connection";
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON;"))) {
@@ -335,10 +354,15 @@ bool DataBase::createConnection(bool createNewKey)
                             QSqlError::ConnectionError, QStringLiteral("8"));
         qCWarning(lcDataBase).noquote() << "The database file can only be read";
     }
-    if (!failure.isValid() && !isMemoryPath(m_storagePath))
-        failure = checkedFile();
+    // The test of writing first: a change taken back empties the cache of
+    // pages, which then keeps what the check reads for the start.
     if (!failure.isValid() && !isMemoryPath(m_storagePath))
         failure = writeProbe();
+    if (!failure.isValid() && !isMemoryPath(m_storagePath)) {
+        if (m_startStep)
+            m_startStep("checking");
+        failure = checkedFile();
+    }
     if (failure.isValid()) {
         dropConnection(true);
         return failOpen(failure, *key);
@@ -369,7 +393,8 @@ bool DataBase::failOpen(const QSqlError &failure, const QByteArray &key)
 // SQLite's own checks of the whole file: every page's HMAC under the key,
 // then the structure of every table and index, within one bound of time for
 // both. A library is taken for damaged only on what they find; a check that
-// runs out of time proves nothing of the kind, and one during which the disk
+// runs out of time proves nothing of the pages it did not read (but what it
+// found in those it read stands), and one during which the disk
 // failed a read found the disk failing, whatever it says of the pages (the
 // page check reports a page it could not read as a line of its findings).
 QSqlError DataBase::checkedFile()
@@ -397,8 +422,19 @@ QSqlError DataBase::checkedFile()
             if (reads.failure != 0)
                 break;
             if (reads.refused || primaryCode(stepFailed) == 9) { // SQLITE_INTERRUPT: out of time
-                qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
-                found.clear();
+                // The page check makes a line of each page the bound kept
+                // it from reading, and what it found in the pages it read
+                // stands; the table check, cut short, takes the pages it
+                // could not read for pages lost.
+                if (check.startsWith(QLatin1String("PRAGMA cipher_")))
+                    found.removeIf([](const QString &line) { return line.startsWith(QLatin1String("error reading")); });
+                else
+                    found.clear();
+                if (found.isEmpty())
+                    qCWarning(lcDataBase).noquote() << "The library was opened unchecked: its check ran out of time";
+                else
+                    qCWarning(lcDataBase).noquote() << "The check of the library ran out of time after it had found"
+                                                       " damage";
                 break;
             }
             if (stepFailed.isValid())
@@ -528,6 +564,16 @@ void DataBase::notKept(const QString &what, const QSqlError &failure)
         why = QStringLiteral("disk");
     qCWarning(lcDataBase).noquote() << "Not kept:" << what << "-" << failure.text();
     refused(what, why);
+}
+
+void DataBase::startRead()
+{
+    if (!m_db.isOpen())
+        return;
+    SqlCipher::retryFailedReads(m_db, 0);
+    if (const int recovered = SqlCipher::readsRecovered(m_db); recovered > 0)
+        qCWarning(lcDataBase).noquote() << "The disk failed" << recovered
+                                        << "reads of the library as it opened; each was read when tried again";
 }
 
 bool DataBase::checkInitialised()

@@ -79,6 +79,10 @@ public:
     // replaced it at this start (settings.db_old_...); empty otherwise.
     QString setAsideFile() const { return m_setAsideFile; }
     bool isInitialised() const { return m_initialised; }
+    // Told, on the database's thread, what opening the library goes on to
+    // do that may take long on a slow disk ("checking": the check of the
+    // whole file).
+    void setStartSteps(std::function<void(const char *step)> told) { m_startStep = std::move(told); }
     QString databaseFilePath() const;
     bool accountUsed();
 
@@ -459,8 +463,12 @@ private:
     QString m_openError;
     bool m_openMayPass = false;
     bool m_readFailureSaid = false;
+    std::function<void(const char *)> m_startStep;
     QSqlError checkedFile();
     QSqlError writeProbe();
+    // The start has read what it needs: from now on a read the disk fails
+    // counts at once.
+    void startRead();
     bool failOpen(const QString &text, OpenFailure failure);
     bool failOpen(const QSqlError &failure, const QByteArray &key);
     OpenFailure causeOf(const QSqlError &error, const QByteArray &key) const;
@@ -729,6 +737,11 @@ signals:
     void changeKept(QString what, QVariantMap subject);
     // The disk failed to read the library while it was open.
     void libraryReadFailed();
+    // What the start goes on to do before the library is ready: "opening",
+    // "waiting" (another program holds it), "retrying" (the disk failed a
+    // read), "checking" (the check of the whole file) or "reading" (its
+    // tables and settings).
+    void startStep(QString step);
     // A library that its key no longer opens was kept as `keptFile` (its
     // whole path) and a fresh one made in its place.
     void librarySetAside(QString keptFile);

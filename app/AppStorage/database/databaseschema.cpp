@@ -11,6 +11,7 @@
 #include "databasenames.h"
 #include "databaseopening_p.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtSql/QSqlRecord>
@@ -35,6 +36,7 @@ void DataBase::init()
         qCDebug(lcDataBase).noquote() << "DB already initialized";
         return;
     }
+    const auto read = qScopeGuard([this] { startRead(); });
     const QStringList tables = m_db.tables(QSql::Tables);
     const auto absent = [&tables](const QString &name) { return !tables.contains(name); };
     const QString createFailed = QStringLiteral("Failed to create table:");

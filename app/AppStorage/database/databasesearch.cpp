@@ -18,7 +18,12 @@ void DataBase::requestLocalFacets(int userId)
 {
     if (!checkInitialised())
         return;
-    emit localFacetsReady(userId, facetsOfBooks(downloadedBooks(userId)));
+    // From the records a search of the same books read, while the library
+    // is as it was then: the books are not read from the disk again.
+    QJsonArray books;
+    for (const LocalBookRecord &record : downloadedBookRecords(userId))
+        books.append(record.book);
+    emit localFacetsReady(userId, facetsOfBooks(books));
 }
 
 void DataBase::requestLocalGroups(int userId, QVariantMap query, qint64 requestId)

@@ -14,6 +14,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSignalBlocker>
 
 #include <algorithm>
@@ -130,11 +131,15 @@ bool DataBaseThread::openDatabase(DataBase *db)
     };
     clock.start();
     bool connected = false;
+    db->setStartSteps([this](const char *step) { emit startStep(QString::fromLatin1(step)); });
+    const auto stepsSaid = qScopeGuard([db] { db->setStartSteps({}); });
+    emit startStep(QStringLiteral("opening"));
     {
         // The attempts stay quiet: the owner hears how the start-up ends.
         const QSignalBlocker quiet(db);
         connected = db->createConnection(false);
         while (!connected && tryAgain(db->openFailure())) {
+            emit startStep(db->openFailure() == Failure::Busy ? QStringLiteral("waiting") : QStringLiteral("retrying"));
             std::unique_lock<std::mutex> lock(jobsMutex);
             if (jobsCondition.wait_for(lock, std::chrono::milliseconds(500), [this] { return !running; }))
                 break;
@@ -223,6 +228,8 @@ void DataBaseThread::runJob(DataBase *db, const std::shared_ptr<DBJob> &job)
     }
     switch (job->type) {
     case 0:
+        if (!db->isInitialised())
+            emit startStep(QStringLiteral("reading"));
         db->init();
         return;
     case 1:

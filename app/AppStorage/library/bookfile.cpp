@@ -148,6 +148,18 @@ bool isWellFormedXml(const QByteArray &bytes)
     return rooted && !xml.hasError();
 }
 
+// Whether the document's first element is a package's: well-formed XML of
+// another kind (a page where the package should be) names no spine.
+bool isPackage(const QByteArray &bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.name() == QLatin1StringView("package");
+    }
+    return false;
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -287,10 +299,11 @@ Info readEpub(const QString &path)
         refused.tooLarge = true;
         return refused;
     }
-    // A package that is missing, empty or no well-formed XML holds nothing
-    // the reader could open the book by: the book is damaged, and is told
-    // so now rather than kept as a blank card that only Read finds out.
-    if (!isWellFormedXml(package)) {
+    // A package that is missing, empty, no well-formed XML or XML of
+    // another kind holds nothing the reader could open the book by: the
+    // book is damaged, and is told so now rather than kept as a blank card
+    // that only Read finds out.
+    if (!isWellFormedXml(package) || !isPackage(package)) {
         qCWarning(lcBookFile).noquote() << "BookFile: the book's package can't be read:" << path;
         Info refused;
         refused.damaged = true;

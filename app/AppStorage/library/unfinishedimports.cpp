@@ -92,7 +92,7 @@ void unmark(const QString &copyPath)
 
 int sweep(const QString &booksFolder, const std::function<bool(const QString &)> &namedByARow, bool keepFiles)
 {
-    static const QRegularExpression accountName(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression accountName(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
     int removed = 0;
     const QDir books(booksFolder);
     for (const QString &account : books.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {

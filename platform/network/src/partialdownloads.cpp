@@ -37,8 +37,11 @@ QString pathFor(const QString &folder, const QString &name)
 
 bool isPartialName(const QString &fileName, bool unhidden)
 {
-    static const QRegularExpression hidden(QStringLiteral("^\\.[\\p{L}\\p{N}_-]+\\.part$"));
-    static const QRegularExpression earlier(QStringLiteral("^[\\p{L}\\p{N}_-]+\\.part$"));
+    // The whole name: "$" alone would also let a line break end it.
+    static const QRegularExpression hidden(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.[\\p{L}\\p{N}_-]+\\.part")));
+    static const QRegularExpression earlier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[\\p{L}\\p{N}_-]+\\.part")));
     return hidden.match(fileName).hasMatch() || (unhidden && earlier.match(fileName).hasMatch());
 }
 

@@ -555,6 +555,8 @@ void TestNetworkDownloads::anUnfinishedUpdateGoesAtTheNextStart_data()
     QTest::newRow("the package downloaded whole") << "Paperloom-1_6_0-paperloom-1_6_0_deb" << "earlier" << false;
     QTest::newRow("written by this run") << ".Paperloom-1_6_0-paperloom-1_6_0_deb.part" << "now" << false;
     QTest::newRow("a name no download makes") << ".release.notes.part" << "earlier" << false;
+    QTest::newRow("a line break after the name") << ".Paperloom-1_6_0-paperloom-1_6_0_deb.part\n" << "earlier"
+                                                 << false;
     QTest::newRow("the folder outside the program's") << ".Paperloom-1_6_0-paperloom-1_6_0_deb.part" << "outside"
                                                        << false;
 }

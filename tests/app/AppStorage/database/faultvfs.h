@@ -9,7 +9,7 @@
 //   FaultVfs::failReads(dir + "/settings.db");   // from now on, as a disk
 //                                                // that answers EIO
 //   FaultVfs::failReads(file, 40960);        // reads reaching past a byte
-//   FaultVfs::failOneReadIn(file, 3);        // every third read
+//   FaultVfs::failOneReadIn(file, 200);      // the 200th, the 400th, ...
 //   FaultVfs::slowReads(file, std::chrono::milliseconds(20)); // each read
 //   FaultVfs::clear();                       // the disk is well again
 //
@@ -53,10 +53,11 @@ struct State
     std::atomic<long long> delayMicroseconds{0};
     std::atomic<long long> failFrom{0};
     std::atomic<int> failCode{SQLITE_IOERR_READ};
-    // Above 0: only one read in this many fails, the last of each run.
-    std::atomic<int> oneIn{0};
-    std::atomic<long long> readsCounted{0};
     std::atomic<int> failedReads{0};
+    // While reads fail: only every failEvery-th read of the file does (1:
+    // every read), counted in seen.
+    std::atomic<int> failEvery{1};
+    std::atomic<long long> seen{0};
     std::atomic<int> slowedReads{0};
     sqlite3_vfs vfs{};
     sqlite3_vfs *real = nullptr;
@@ -113,7 +114,9 @@ inline Reads readFaultOf(sqlite3_file *file, sqlite3_int64 end = -1)
     // of anywhere).
     if (now == Reads::Fail && end >= 0 && end <= state().failFrom.load())
         return Reads::Pass;
-    if (const int oneIn = state().oneIn.load(); now == Reads::Fail && oneIn > 0 && ++state().readsCounted % oneIn != 0)
+    // A mapping is refused while any read may fail; only reads count.
+    if (now == Reads::Fail && end >= 0 && state().failEvery.load() > 1
+        && ++state().seen % state().failEvery.load() != 0)
         return Reads::Pass;
     return now;
 }
@@ -267,19 +270,18 @@ inline void failReads(const QString &file, qint64 fromByte = 0, int code = SQLIT
     Detail::State &s = Detail::aim(file);
     s.failFrom = fromByte;
     s.failCode = code;
-    s.oneIn = 0;
     s.reads = Reads::Fail;
 }
 
 // One read of the file in `n` fails from now on (the n-th, the 2n-th, ...),
-// with SQLITE_IOERR_READ, as a disk that fails now and then.
+// with SQLITE_IOERR_READ, as a disk that fails a read now and then.
 inline void failOneReadIn(const QString &file, int n)
 {
     Detail::State &s = Detail::aim(file);
     s.failFrom = 0;
     s.failCode = SQLITE_IOERR_READ;
-    s.readsCounted = 0;
-    s.oneIn = n;
+    s.seen = 0;
+    s.failEvery = std::max(1, n);
     s.reads = Reads::Fail;
 }
 
@@ -308,7 +310,7 @@ inline void clear()
     s.delayMicroseconds = 0;
     s.failFrom = 0;
     s.failCode = SQLITE_IOERR_READ;
-    s.oneIn = 0;
+    s.failEvery = 1;
 }
 
 // How many reads of the file were failed, and slowed, since the program began.

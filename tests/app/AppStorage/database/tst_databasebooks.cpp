@@ -189,6 +189,8 @@ private slots:
         QTest::newRow("a link to the user's file") << ".Linked_15.part" << "link" << false;
         QTest::newRow("a name no download makes") << ".notes.txt.part" << "earlier" << false;
         QTest::newRow("not hidden") << "Moby_Dick_11.part" << "earlier" << false;
+        // A line break after the name is no part of one a download makes.
+        QTest::newRow("a line break after the name") << ".Moby_Dick_16.part\n" << "earlier" << false;
         QTest::newRow("the books folder outside the program's") << ".Moby_Dick_11.part" << "outside" << false;
     }
 

@@ -733,6 +733,9 @@ private slots:
         QTest::newRow("every read fails, EIO") << "allreads eio" << "could not be read from the disk";
         QTest::newRow("reads past its first pages fail, EIO") << "laterreads eio" << "could not be read from the disk";
         QTest::newRow("empty, nothing beside it") << "emptyfresh" << "";
+        // A read the disk fails now and then is read when tried again: the
+        // library opens.
+        QTest::newRow("one read in 200 fails") << "oneread" << "";
     }
 
     void damagedLibraryIsSaidAtOnce()
@@ -756,6 +759,13 @@ private slots:
                         .isNull());
         }
         QCOMPARE(scalarOf(file, KeyA, "SELECT COUNT(*) FROM settings WHERE key LIKE 'k%';").toInt(), 40);
+        if (damage == "oneread") {
+            // Pages enough for the start's checks to make thousands of reads.
+            QVERIFY(scalarOf(file, KeyA,
+                             "INSERT INTO settings (key, metadata) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                             "SELECT i + 1 FROM n WHERE i < 2000) SELECT 'm' || i, randomblob(3000) FROM n;")
+                        .isNull());
+        }
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray bytes = f.readAll();
@@ -782,6 +792,8 @@ private slots:
         if (damage == "readonly" || damage == "nojournal") {
             FaultVfs::faultOpening(file, damage == "readonly" ? FaultVfs::Opening::ReadOnly
                                                               : FaultVfs::Opening::NoJournal);
+        } else if (damage == "oneread") {
+            FaultVfs::failOneReadIn(file, 200);
         } else if (damage.contains("reads")) {
             // Past the first pages, the schema's among them, the library
             // opens and its check reads on into the failing place.
@@ -795,8 +807,10 @@ private slots:
         clock.start();
         QStringList errors;
         setAside.clear();
+        const int failedBefore = FaultVfs::failedReads();
         startDatabase(path, told.isEmpty(), errors);
         const qint64 took = clock.elapsed();
+        const int failed = FaultVfs::failedReads() - failedBefore;
         DataBaseThread::setOpenRetryTime(0);
         FaultVfs::clear();
         DataBase::setBooksFolder({});
@@ -809,6 +823,8 @@ private slots:
         QCOMPARE(keys.current, std::optional<QByteArray>(KeyA));
         if (told.isEmpty()) {
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            if (damage == "oneread")
+                QVERIFY2(failed >= 10, qPrintable(QStringLiteral("%1 reads failed").arg(failed)));
             QVERIFY(!scalarOf(file, KeyA, "SELECT COUNT(*) FROM books;").isNull());
             return;
         }
@@ -890,6 +906,8 @@ private slots:
         QTest::newRow("the start's check") << QString() << "whole" << 5000;
         QTest::newRow("the proof of a wrong key") << QString() << "wrong key" << 5000;
         QTest::newRow("the proof of a damaged first page") << QString() << "first page damaged" << 5000;
+        // What the start's check found before its time ran out stands.
+        QTest::newRow("the start's check, a page damaged") << QString() << "page damaged" << 5000;
     }
 
     void checksEndWithinTheirBoundOnASlowDisk()
@@ -914,6 +932,10 @@ private slots:
         if (state == "first page damaged") {
             f.seek(200);
             f.write(QByteArray(64, '\xff'));
+        } else if (state == "page damaged") {
+            // Among the pages the check reads within its time.
+            f.seek(40 * 4096 + 100);
+            f.write(QByteArray(64, '\xff'));
         }
         f.seek(0);
         const QByteArray before = f.readAll();
@@ -935,6 +957,8 @@ private slots:
             QCOMPARE(db.openFailure(), state == "whole"       ? DataBase::OpenFailure::None
                                        : state == "wrong key" ? DataBase::OpenFailure::WrongKey
                                                               : DataBase::OpenFailure::Damaged);
+            if (state == "page damaged")
+                QVERIFY2(db.openError().contains("HMAC verification failed for page 41"), qPrintable(db.openError()));
         } else {
             SqlCipher::registerDriver();
             {
@@ -971,6 +995,69 @@ private slots:
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // A library of thousands of books on a slow disk: after the start's
+    // check has read every page, what the start and the first shelf page
+    // read (the schema and settings, the account, a search of every book
+    // and its facets, and a search again after a change) comes from what
+    // was read already, not from the disk page by page again.
+    void theStartReadsEveryPageOnce()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("data");
+        const QString file = path + "/settings.db";
+        QVERIFY(makeLibrary(path));
+        const QString books = root.filePath("books");
+        QVERIFY(QDir().mkpath(books + "/0"));
+        DataBase::setBooksFolder(books);
+        const auto restore = qScopeGuard([] {
+            FaultVfs::clear();
+            DataBase::setBooksFolder({});
+        });
+        {
+            // Its books folder noted, as after any start.
+            DataBase db(path);
+            QVERIFY(db.createConnection(false));
+            db.init();
+            QVERIFY(db.isInitialised());
+        }
+        QVERIFY(scalarOf(file, KeyA,
+                         QStringLiteral("INSERT INTO books (user_id, path, metadata) WITH RECURSIVE n(i) AS (SELECT 1 "
+                                        "UNION ALL SELECT i + 1 FROM n WHERE i < 3003) SELECT 0, '%1/0/book' || i || "
+                                        "'.epub', json_object('title', 'Title ' || i, 'authors', json_array('Author ' "
+                                        "|| (i % 50)), 'format', 'epub', 'description', hex(randomblob(600))) FROM n;")
+                             .arg(books))
+                    .isNull());
+        const qint64 pages = QFileInfo(file).size() / 4096;
+        QVERIFY(pages > 1000);
+
+        DataBase db(path);
+        QSignalSpy found(&db, &DataBase::localBooksFound);
+        QSignalSpy facets(&db, &DataBase::localFacetsReady);
+        // Slow, but not so slow that the check runs out of its time.
+        FaultVfs::slowReads(file, std::chrono::microseconds(500));
+        int before = FaultVfs::slowedReads();
+        QVERIFY(db.createConnection(false));
+        const int checked = FaultVfs::slowedReads() - before;
+        QVERIFY2(checked >= pages, qPrintable(QStringLiteral("the check read %1 of %2 pages").arg(checked).arg(pages)));
+        before = FaultVfs::slowedReads();
+        db.init();
+        QVERIFY(db.isInitialised());
+        db.accountUsed();
+        db.requestUserMetadata(QString());
+        db.searchLocalBooks(0, {}, 0, 1);
+        db.requestLocalFacets(0);
+        db.saveGlobalSettings({{"appearance", "dark"}});
+        db.searchLocalBooks(0, {}, 0, 2);
+        const int after = FaultVfs::slowedReads() - before;
+        qInfo("the check read %d pages, the start after it %d, of a file of %lld", checked, after, pages);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).at(3).toInt(), 3003);
+        QCOMPARE(facets.size(), 1);
+        QVERIFY2(after < 100, qPrintable(QStringLiteral("%1 reads after the check, of a file of %2 pages")
+                                             .arg(after)
+                                             .arg(pages)));
     }
 
     // Another program holding the library's file locked (as SQLite's own

@@ -388,6 +388,9 @@ void tst_BrokenBooks::brokenBook_data()
         {"package cut short", {stored("OEBPS/content.opf", opf("Cut", "", "").left(120))}},
         {"package that is empty", {stored("OEBPS/content.opf", "")}},
         {"package missing from the archive", {stored("OEBPS/other.opf", opf("Elsewhere", "", ""))}},
+        {"package that is a page",
+         {stored("OEBPS/content.opf", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                                      "<title>Chapter</title></head><body><p>A page.</p></body></html>")}},
     };
     for (const auto &[row, package] : unreadablePackages) {
         QTest::newRow(row) << bytesAt("bad-opf.epub",
