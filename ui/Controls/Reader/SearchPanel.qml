@@ -113,9 +113,9 @@ FocusScope {
     }
 
     // The total, under the field, once the whole book is counted.
-    Label {
+    Item {
         id: totalText
-        objectName: "searchTotal"
+        objectName: "searchTotalRow"
 
         function total() {
             const count = root.search?.total ?? -1
@@ -128,17 +128,24 @@ FocusScope {
             return qsTr("%L1 results").arg(count)
         }
 
-        x: Theme.spacing.l
         anchors.top: form.bottom
-        width: root.width - 2 * Theme.spacing.l
+        width: root.width
         // "Not Found" in the list says it when nothing was found.
         visible: (root.search?.total ?? -1) > 0 && (root.search?.query ?? "") !== ""
-        height: visible ? implicitHeight + Theme.size.searchResultPadding : 0
-        topPadding: Theme.size.searchResultPadding
-        text: total()
-        textStyle: Theme.typography.searchChapter
-        color: root.ThemeScope.color.text
-        elide: Text.ElideRight
+        height: visible ? totalLabel.implicitHeight + Theme.size.searchResultPadding : 0
+
+        Label {
+            id: totalLabel
+            objectName: "searchTotal"
+            x: Theme.spacing.l
+            y: Theme.size.searchResultPadding
+            width: parent.width - 2 * Theme.spacing.l
+            visible: totalText.visible
+            text: totalText.total()
+            textStyle: Theme.typography.searchChapter
+            color: root.ThemeScope.color.text
+            elide: Text.ElideRight
+        }
     }
 
     ListView {

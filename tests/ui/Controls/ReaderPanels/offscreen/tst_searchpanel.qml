@@ -348,7 +348,8 @@ TestCase {
             if (drawn.visible) {
                 compare(drawn.text, said)
                 verify(drawn.height > 0)
-                verify(results.y >= drawn.y + drawn.height, "the list starts under the total")
+                const bottom = drawn.mapToItem(host.panel, 0, drawn.height).y
+                verify(results.y >= bottom, "the list starts under the total: " + results.y + " " + bottom)
             }
             if (data.more) {
                 const total = host.search.total
