@@ -11,6 +11,7 @@
 #include <QtCore/QThreadPool>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -277,12 +278,8 @@ void EpubSearch::setBook(EpubDataModel *book)
     Q_EMIT bookChanged();
 }
 
-void EpubSearch::requestHits(quint64 generation, const QString &normalizedQuery, int start, int limit)
+void EpubSearch::prepareBookText()
 {
-    if (!m_book) {
-        appendHits(generation, {}, -1);
-        return;
-    }
     if (!m_bookText) {
         m_bookText = std::make_shared<BookText>();
         m_bookText->source = m_book->source();
@@ -293,6 +290,15 @@ void EpubSearch::requestHits(quint64 generation, const QString &normalizedQuery,
         for (const auto &entry : m_book->spineEntries())
             m_bookText->spine.append({entry.first, entry.second});
     }
+}
+
+void EpubSearch::requestHits(quint64 generation, const QString &normalizedQuery, int start, int limit)
+{
+    if (!m_book) {
+        appendHits(generation, {}, -1);
+        return;
+    }
+    prepareBookText();
     m_bookText->generation.store(generation);
 
     auto *watcher = new QFutureWatcher<EpubSearchBatch>(this);
@@ -303,6 +309,27 @@ void EpubSearch::requestHits(quint64 generation, const QString &normalizedQuery,
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), runEpubSearchBatch, m_bookText, generation,
                                          normalizedQuery, start, limit));
+}
+
+// The count runs the same batches as the loads, under the same generation (a
+// new search stops both), bounded by their time alone.
+void EpubSearch::requestCount(quint64 generation, const QString &normalizedQuery, int start)
+{
+    if (!m_book) {
+        countHits(generation, 0, -1);
+        return;
+    }
+    prepareBookText();
+    auto *watcher = new QFutureWatcher<EpubSearchBatch>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        const EpubSearchBatch batch = watcher->future().result();
+        watcher->deleteLater();
+        // A batch told to stop answers nothing, and no next chapter.
+        if (m_bookText && m_bookText->generation.load() == generation)
+            countHits(generation, int(batch.hits.size()), batch.next);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), runEpubSearchBatch, m_bookText, generation,
+                                         normalizedQuery, start, std::numeric_limits<int>::max()));
 }
 
 void EpubSearch::cancelPendingHits()

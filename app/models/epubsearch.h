@@ -76,8 +76,11 @@ Q_SIGNALS:
 protected:
     void requestHits(quint64 generation, const QString &normalizedQuery, int start, int limit) override;
     void cancelPendingHits() override;
+    void requestCount(quint64 generation, const QString &normalizedQuery, int start) override;
 
 private:
+    void prepareBookText();
+
     QPointer<EpubDataModel> m_book;
     std::shared_ptr<BookText> m_bookText;
     qint64 m_textLimit = DefaultTextLimit;

@@ -32,14 +32,35 @@ void PdfSearch::requestHits(quint64 generation, const QString &normalizedQuery, 
     PdfStore::instance()->search(m_source, m_pendingRequestId, normalizedQuery, start, limit);
 }
 
+void PdfSearch::requestCount(quint64 generation, const QString &normalizedQuery, int start)
+{
+    if (m_source.isEmpty()) {
+        countHits(generation, 0, -1);
+        return;
+    }
+    // Bounded as a load is, so that the loads the list asks for wait behind
+    // one batch of the count at most.
+    m_countRequestId = ++nextRequestId;
+    m_countGeneration = generation;
+    PdfStore::instance()->search(m_source, m_countRequestId, normalizedQuery, start, hitsPerLoad);
+}
+
 void PdfSearch::cancelPendingHits()
 {
     m_pendingRequestId = 0;
+    m_countRequestId = 0;
 }
 
 void PdfSearch::takeResults(const QUrl &url, qulonglong requestId, const QList<TextSearch::Hit> &hits, int nextPage)
 {
-    if (m_pendingRequestId == 0 || requestId != m_pendingRequestId || url != m_source)
+    if (url != m_source)
+        return;
+    if (m_countRequestId != 0 && requestId == m_countRequestId) {
+        m_countRequestId = 0;
+        countHits(m_countGeneration, int(hits.size()), nextPage);
+        return;
+    }
+    if (m_pendingRequestId == 0 || requestId != m_pendingRequestId)
         return;
     m_pendingRequestId = 0;
     appendHits(m_pendingGeneration, hits, nextPage);

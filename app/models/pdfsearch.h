@@ -29,6 +29,7 @@ Q_SIGNALS:
 protected:
     void requestHits(quint64 generation, const QString &normalizedQuery, int start, int limit) override;
     void cancelPendingHits() override;
+    void requestCount(quint64 generation, const QString &normalizedQuery, int start) override;
 
 private:
     void takeResults(const QUrl &url, qulonglong requestId, const QList<TextSearch::Hit> &hits, int nextPage);
@@ -36,6 +37,8 @@ private:
     QUrl m_source;
     quint64 m_pendingRequestId = 0;
     quint64 m_pendingGeneration = 0;
+    quint64 m_countRequestId = 0;
+    quint64 m_countGeneration = 0;
 
     // One counter for the whole process: every listener of the service sees
     // every answer, so no two requests, of whichever search, share an id.

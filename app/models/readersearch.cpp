@@ -85,6 +85,8 @@ void ReaderSearch::clear()
     m_normalizedQuery.clear();
     m_nextStart = -1;
     m_hitsThisLoad = 0;
+    m_counted = 0;
+    m_counting = false;
     const bool hadQuery = !m_query.isEmpty();
     m_query.clear();
     if (!m_hits.isEmpty()) {
@@ -97,6 +99,7 @@ void ReaderSearch::clear()
         Q_EMIT queryChanged();
     setSearching(false);
     setComplete(false);
+    setTotal(-1);
 }
 
 QVariantMap ReaderSearch::get(int row) const
@@ -121,6 +124,21 @@ void ReaderSearch::cancelPendingHits()
 {
 }
 
+void ReaderSearch::requestCount(quint64, const QString &, int)
+{
+}
+
+void ReaderSearch::countHits(quint64 generation, int hits, int nextStart)
+{
+    if (generation != m_generation || !m_counting || m_normalizedQuery.isEmpty() || m_total >= 0)
+        return;
+    m_counted += qMax(0, hits);
+    if (nextStart < 0)
+        setTotal(m_counted);
+    else
+        requestCount(m_generation, m_normalizedQuery, nextStart);
+}
+
 void ReaderSearch::appendHits(quint64 generation, const QList<TextSearch::Hit> &hits, int nextStart)
 {
     if (generation != m_generation || !m_searching)
@@ -139,11 +157,23 @@ void ReaderSearch::appendHits(quint64 generation, const QList<TextSearch::Hit> &
     m_hitsThisLoad += n;
     m_nextStart = nextStart;
     if (nextStart < 0) {
+        // Every hit is listed: that is the total, whatever the count says.
+        setTotal(int(m_hits.size()));
+        if (generation != m_generation)
+            return;
         setComplete(true);
         if (generation == m_generation)
             setSearching(false);
     } else if (m_hitsThisLoad >= hitsPerLoad) {
         setSearching(false);
+        // The rest of the book is counted from where the first load paused,
+        // a batch at a time, while the list waits for its end to come into
+        // view: the total is the rows listed so far and what the count finds.
+        if (generation == m_generation && !m_counting && m_total < 0) {
+            m_counting = true;
+            m_counted = int(m_hits.size());
+            requestCount(m_generation, m_normalizedQuery, nextStart);
+        }
     } else {
         requestHits(m_generation, m_normalizedQuery, nextStart, hitsPerLoad - m_hitsThisLoad);
     }
@@ -155,6 +185,14 @@ void ReaderSearch::setSearching(bool searching)
         return;
     m_searching = searching;
     Q_EMIT searchingChanged();
+}
+
+void ReaderSearch::setTotal(int total)
+{
+    if (m_total == total)
+        return;
+    m_total = total;
+    Q_EMIT totalChanged();
 }
 
 void ReaderSearch::setComplete(bool complete)

@@ -22,6 +22,9 @@ class ReaderSearch : public QAbstractListModel
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged FINAL)
     Q_PROPERTY(bool complete READ complete NOTIFY completeChanged FINAL)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    // The hits of the whole book, counted on behind the loads the list asks
+    // for; -1 until the count has reached the book's end.
+    Q_PROPERTY(int total READ total NOTIFY totalChanged FINAL)
 
 public:
     enum Role {
@@ -47,6 +50,7 @@ public:
     bool searching() const { return m_searching; }
     bool complete() const { return m_complete; }
     int count() const { return int(m_hits.size()); }
+    int total() const { return m_total; }
 
     Q_INVOKABLE void search(const QString &query);
     Q_INVOKABLE void loadMore();
@@ -58,6 +62,7 @@ Q_SIGNALS:
     void searchingChanged();
     void completeChanged();
     void countChanged();
+    void totalChanged();
 
 protected:
     // Starts one batch from chapter or page `start` on, gathering about
@@ -66,17 +71,26 @@ protected:
     virtual void requestHits(quint64 generation, const QString &normalizedQuery, int start, int limit) = 0;
     // Forgets or stops the running batch.
     virtual void cancelPendingHits();
+    // Counts the hits of one batch from chapter or page `start` on, without
+    // listing them; the answer comes through countHits under the same
+    // generation. Asked once the first load pauses, from where it paused. A
+    // search that cannot count leaves it, and its total is known once its
+    // loads reach the end.
+    virtual void requestCount(quint64 generation, const QString &normalizedQuery, int start);
 
     // The only way hits enter the list. An answer under another generation,
     // or one that comes while no load runs, is dropped. `nextStart` is where
     // the next batch begins, or below 0 when the whole book was searched.
     void appendHits(quint64 generation, const QList<TextSearch::Hit> &hits, int nextStart);
+    // The count's answer, as appendHits for the loads.
+    void countHits(quint64 generation, int hits, int nextStart);
     // Grows at every clear: every search, every new book or source.
     quint64 generation() const { return m_generation; }
 
 private:
     void setSearching(bool searching);
     void setComplete(bool complete);
+    void setTotal(int total);
 
     QList<TextSearch::Hit> m_hits;
     QString m_query;
@@ -84,6 +98,9 @@ private:
     quint64 m_generation = 0;
     int m_nextStart = -1;
     int m_hitsThisLoad = 0;
+    int m_counted = 0;
+    bool m_counting = false;
+    int m_total = -1;
     bool m_searching = false;
     bool m_complete = false;
 };

@@ -229,6 +229,7 @@ Loader {
         id: comicViewComponent
         ComicDocView {
             source: Utils.toLocalFile(root.path)
+            title: root.title
             remoteId: root.remoteId
             localId: root.localId
             highlightsModel: root.highlightModel

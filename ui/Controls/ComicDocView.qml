@@ -40,7 +40,10 @@ FocusScope {
 
     objectName: "comicReader"
     Accessible.role: Accessible.Document
-    Accessible.name: qsTr("Comic Book")
+    // Named by the book it shows, as the EPUB and PDF pages are.
+    Accessible.name: root.title !== "" ? root.title : qsTr("Comic Book")
+
+    property string title: ""
 
     required property url source
     required property int remoteId

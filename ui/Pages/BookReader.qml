@@ -151,8 +151,11 @@ FocusScope {
                 DataStore.bookmarks.revision
                 return DataStore.bookmarks.bookmarks(page.localId)
             }
-            readonly property int bookTop: root.fullScreen && !panels.dockedShown ? Theme.size.readerStrip
-                                                                                  : Theme.size.header
+            // The book keeps the bars' room in full screen too, where they
+            // fold to strips: a bar opening over it (hovered, tapped or
+            // reached by the keys) covers the paper round the text, never
+            // the text, and the book is not laid out again as it opens.
+            readonly property int bookTop: Theme.size.header
             property alias atHighlight: position.atHighlight
             property alias debouncedIsMediaPlaying: voices.debouncedIsMediaPlaying
             property alias requestedOfflineReadingPosition: position.requestedOfflineReadingPosition
@@ -241,7 +244,7 @@ FocusScope {
                 anchors.fill: parent
                 anchors.topMargin: page.bookTop
                 panels: panels
-                bottomInset: root.fullScreen ? Theme.size.readerStrip : Theme.size.readerFooter
+                bottomInset: Theme.size.readerFooter
                 fullScreen: root.fullScreen
                 focus: true
                 path: page.path

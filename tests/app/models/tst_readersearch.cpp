@@ -46,9 +46,14 @@ public:
     void feed(quint64 generation, const QList<TextSearch::Hit> &hits, int next) { appendHits(generation, hits, next); }
     quint64 currentGeneration() const { return generation(); }
 
+    // Answers count request `index` with `n` hits, the next start `next`.
+    void answerCount(qsizetype index, int n, int next) { countHits(counts.at(index).generation, n, next); }
+
     QList<Request> requests;
+    QList<Request> counts;
     int cancels = 0;
     bool noBook = false;
+    bool counts_ = false;
 
 protected:
     void requestHits(quint64 generation, const QString &query, int start, int limit) override
@@ -58,6 +63,11 @@ protected:
             appendHits(generation, {}, -1);
     }
     void cancelPendingHits() override { ++cancels; }
+    void requestCount(quint64 generation, const QString &query, int start) override
+    {
+        if (counts_)
+            counts.append({generation, query, start, 0});
+    }
 };
 
 enum class State { Empty, Searching, Paused, Complete };
@@ -91,6 +101,7 @@ private slots:
     void nothingToSearchCompletesAtOnce();
     void listenerClearingMidAnswer();
     void rowsAndRoles();
+    void totalCountedBehindTheLoads();
     void qmlTypes();
 };
 
@@ -323,6 +334,60 @@ void TestReaderSearch::listenerClearingMidAnswer()
     QCOMPARE(stateOf(search), State::Empty);
     QCOMPARE(search.count(), 0);
     QCOMPARE(search.requests.size(), 1);
+}
+
+// The total: unknown while the book is not counted; a search done in its
+// first load knows it at once and counts nothing; one that pauses counts the
+// rest of the book from where it paused, a batch at a time, behind the loads
+// the list asks for, and knows it at the count's end; a new search or a
+// clear forgets it, and drops the old count's late answers.
+void TestReaderSearch::totalCountedBehindTheLoads()
+{
+    ScriptedSearch search;
+    QAbstractItemModelTester tester(&search);
+    search.counts_ = true;
+    QSignalSpy totals(&search, &ReaderSearch::totalChanged);
+
+    search.search(QStringLiteral("word"));
+    QCOMPARE(search.total(), -1);
+    search.answerLast(30, -1);
+    QCOMPARE(search.total(), 30);
+    QVERIFY(search.counts.isEmpty());
+
+    search.search(QStringLiteral("word"));
+    QCOMPARE(search.total(), -1);
+    search.answerLast(120, 4);
+    QCOMPARE(stateOf(search), State::Paused);
+    QCOMPARE(search.counts.size(), 1);
+    QCOMPARE(search.counts.last().start, 4);
+    QCOMPARE(search.total(), -1);
+    search.answerCount(0, 50, 7);
+    QCOMPARE(search.counts.size(), 2);
+    QCOMPARE(search.counts.last().start, 7);
+    // The list loads on meanwhile: its rows are not counted twice.
+    search.loadMore();
+    search.answerLast(100, 6);
+    QCOMPARE(search.count(), 220);
+    search.answerCount(1, 80, -1);
+    QCOMPARE(search.total(), 250);
+    QCOMPARE(stateOf(search), State::Paused);
+    // The list's own end agrees with it.
+    search.loadMore();
+    search.answerLast(30, -1);
+    QCOMPARE(search.count(), 250);
+    QCOMPARE(search.total(), 250);
+
+    // A new search forgets the total and the old count's answers.
+    search.search(QStringLiteral("other"));
+    QCOMPARE(search.total(), -1);
+    search.answerLast(100, 2);
+    const qsizetype counted = search.counts.size();
+    search.search(QStringLiteral("third"));
+    search.answerCount(counted - 1, 500, -1);
+    QCOMPARE(search.total(), -1);
+    search.clear();
+    QCOMPARE(search.total(), -1);
+    QVERIFY(totals.count() >= 4);
 }
 
 void TestReaderSearch::rowsAndRoles()

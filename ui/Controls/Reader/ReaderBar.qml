@@ -12,8 +12,9 @@ import Themes
 // Its controls are hidden while it is folded, and so out of the Tab chain:
 // the folded strip itself takes Tab instead, opens, and hands the keyboard
 // on to its first control (its last, when reached by Shift+Tab), which
-// shows with its ring. The bar folds again once the keyboard leaves it, so
-// no hidden control is ever a Tab stop.
+// shows with its ring; open, the bar is no stop of its own, and its
+// controls are walked in order both ways. The bar folds again once the
+// keyboard leaves it, so no hidden control is ever a Tab stop.
 ToolBar {
     id: control
 
@@ -47,27 +48,24 @@ ToolBar {
     }
 
     height: open ? implicitHeight : Theme.size.readerStrip
-    focusPolicy: folded ? Qt.TabFocus : Qt.NoFocus
+    // A Tab stop only as a closed strip: open, its controls are the stops,
+    // walked in their own order, and Shift+Tab from the first of them goes
+    // on to what comes before the bar.
+    focusPolicy: folded && !open ? Qt.TabFocus : Qt.NoFocus
 
     onFoldedChanged: tappedOpen = false
-    // The bar is a focus scope, active while any of its controls has the
-    // keys: what counts is the strip itself taking them, which the window
-    // tells once the move is done.
-    function tookKeys() {
-        const from = keys.previous
-        const backwards = control.focusReason === Qt.BacktabFocusReason
-        // Shift+Tab from the bar's first control goes on out of the bar.
-        if (backwards && control.holds(from)) {
-            const before = control.nextItemInFocusChain(false)
-            if (before && before !== control && !control.holds(before))
-                before.forceActiveFocus(Qt.BacktabFocusReason)
-            return
-        }
-        // Open now (the keyboard is on it): its controls take the Tab on.
+
+    // Tab or Shift+Tab brought the keys into the folded bar from outside:
+    // to the strip itself or, the bar being a focus scope, to whichever of
+    // its controls had them last. They go on to its first control (its
+    // last, by Shift+Tab), so that every control is walked in order.
+    function tookKeys(backwards) {
         const stops = control.tabStops()
-        if (stops.length > 0)
-            stops[backwards ? stops.length - 1 : 0].forceActiveFocus(backwards ? Qt.BacktabFocusReason
-                                                                               : Qt.TabFocusReason)
+        if (stops.length === 0)
+            return
+        const stop = stops[backwards ? stops.length - 1 : 0]
+        if (stop !== keys.current)
+            stop.forceActiveFocus(backwards ? Qt.BacktabFocusReason : Qt.TabFocusReason)
     }
 
     // What has the keyboard, as the window tells it (the bar opens as
@@ -83,8 +81,14 @@ ToolBar {
         function onActiveFocusItemChanged() {
             keys.previous = keys.current
             keys.current = control.Window.window ? control.Window.window.activeFocusItem : null
-            if (keys.current === control)
-                control.tookKeys()
+            const current = keys.current
+            if (!control.folded || !current || !control.holds(current)
+                    || (keys.previous && control.holds(keys.previous)))
+                return
+            const reason = current === control || current.focusReason === undefined ? control.focusReason
+                                                                                    : current.focusReason
+            if (reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason)
+                control.tookKeys(reason === Qt.BacktabFocusReason)
         }
     }
 

@@ -95,8 +95,9 @@ FocusScope {
         }
     }
 
-    // What a search found is said once, as its first batch ends; the
-    // batches after it, loaded as the list is scrolled, are not.
+    // What a search found is said once, with its total, as soon as the
+    // whole book is counted (the list itself still grows a batch at a time
+    // as it is scrolled); "No results" when it found nothing.
     Announcement {
         id: found
         objectName: "searchFoundSaid"
@@ -104,25 +105,53 @@ FocusScope {
         property bool awaited: false
 
         function sayOnce() {
-            if (!awaited || root.search.searching)
+            if (!awaited || root.search.total < 0)
                 return
             awaited = false
-            const count = root.search.count
-            if (!root.search.complete)
-                say(qsTr("%L1 results so far").arg(count))
-            else if (count === 0)
-                say(qsTr("No results"))
-            else if (count === 1)
-                say(qsTr("1 result"))
-            else
-                say(qsTr("%L1 results").arg(count))
+            say(totalText.total())
+        }
+    }
+
+    // The total, under the field, once the whole book is counted.
+    Item {
+        id: totalText
+        objectName: "searchTotalRow"
+
+        function total() {
+            const count = root.search?.total ?? -1
+            if (count < 0)
+                return ""
+            if (count === 0)
+                return qsTr("No results")
+            if (count === 1)
+                return qsTr("1 result")
+            return qsTr("%L1 results").arg(count)
+        }
+
+        anchors.top: form.bottom
+        width: root.width
+        // "Not Found" in the list says it when nothing was found.
+        visible: (root.search?.total ?? -1) > 0 && (root.search?.query ?? "") !== ""
+        height: visible ? totalLabel.implicitHeight + Theme.size.searchResultPadding : 0
+
+        Label {
+            id: totalLabel
+            objectName: "searchTotal"
+            x: Theme.spacing.l
+            y: Theme.size.searchResultPadding
+            width: parent.width - 2 * Theme.spacing.l
+            visible: totalText.visible
+            text: totalText.total()
+            textStyle: Theme.typography.searchChapter
+            color: root.ThemeScope.color.text
+            elide: Text.ElideRight
         }
     }
 
     ListView {
         id: results
         objectName: "searchResults"
-        anchors.top: form.bottom
+        anchors.top: totalText.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -181,8 +210,10 @@ FocusScope {
             // or the end of the list would seem still in view.
             function onSearchingChanged() {
                 results.forceLayout()
-                found.sayOnce()
                 results.loadMoreInView()
+            }
+            function onTotalChanged() {
+                found.sayOnce()
             }
             function onQueryChanged() {
                 found.awaited = root.search.query !== ""

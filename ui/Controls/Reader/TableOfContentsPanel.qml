@@ -475,6 +475,46 @@ Item {
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Bookmarks")
 
+            // Each bookmark's name, by row. Told apart by their pages where
+            // the book has pages (a PDF's bookmarks all carry the book's own
+            // title, a comic's its page, said once), and by the first words
+            // of their page in an EPUB, whose bookmarks of one chapter share
+            // its title; a bookmark kept without words (made before, or on
+            // another device) has its title. Names that would still be alike
+            // say which of them each is ("Loomings, 2 of 3"). Filled in one
+            // pass: a title may hold "%2".
+            readonly property var names: {
+                const given = root.bookmarks
+                const list = []
+                for (let i = 0; i < (given?.length ?? 0); ++i)
+                    list.push(given[i])
+                const base = list.map(bookmark => {
+                    const title = String(bookmark?.title ?? "")
+                    const page = bookmark?.page
+                    if (typeof page === "number") {
+                        const pageName = Texts.fill(qsTr("Page %1"), [page])
+                        return title !== "" && title !== pageName ? Texts.fill(qsTr("%1, page %2"), [title, page])
+                                                                  : pageName
+                    }
+                    const words = bookmark?.first_words
+                    if (typeof words === "string" && words !== "")
+                        return title !== "" ? Texts.fill(qsTr("%1, “%2…”"), [title, words])
+                                            : Texts.fill(qsTr("“%1…”"), [words])
+                    return title
+                })
+                const alike = {}
+                for (const name of base)
+                    alike[name] = (alike[name] ?? 0) + 1
+                const seen = {}
+                return base.map(name => {
+                    if (alike[name] < 2)
+                        return name
+                    seen[name] = (seen[name] ?? 0) + 1
+                    return name !== "" ? Texts.fill(qsTr("%1, %2 of %3"), [name, seen[name], alike[name]])
+                                       : Texts.fill(qsTr("Bookmark %1 of %2"), [seen[name], alike[name]])
+                })
+            }
+
             ScrollBar.vertical: ScrollBar {}
 
             // Up and Down go from a row to the title of the row before or
@@ -541,25 +581,7 @@ Item {
                     hoverEnabled: true
 
                     Accessible.role: Accessible.Link
-                    // Told apart by their pages where the book has pages (a
-                    // PDF's bookmarks all carry the book's own title, a
-                    // comic's none), as the contents name their entries, and
-                    // by the first words of their page in an EPUB, whose
-                    // bookmarks of one chapter share its title. A bookmark
-                    // kept without words (made before, or on another device)
-                    // keeps its title. Filled in one pass: a title may hold
-                    // "%2".
-                    Accessible.name: {
-                        const page = bookmarkRow.modelData.page
-                        if (typeof page === "number")
-                            return text !== "" ? Texts.fill(qsTr("%1, page %2"), [text, page])
-                                               : Texts.fill(qsTr("Page %1"), [page])
-                        const words = bookmarkRow.modelData.first_words
-                        if (typeof words === "string" && words !== "")
-                            return text !== "" ? Texts.fill(qsTr("%1, “%2…”"), [text, words])
-                                               : Texts.fill(qsTr("“%1…”"), [words])
-                        return text
-                    }
+                    Accessible.name: bookmarkList.names[bookmarkRow.index] ?? text
 
                     onClicked: root.bookmarkChosen(bookmarkRow.modelData)
 
@@ -567,8 +589,12 @@ Item {
                         cursorShape: Qt.PointingHandCursor
                     }
 
+                    // An EPUB's bookmark shows the words it is named by; one
+                    // with a page shows its title, the page at its side.
                     contentItem: Label {
-                        text: titleButton.text
+                        text: typeof bookmarkRow.modelData.page === "number"
+                              ? titleButton.text : (bookmarkList.names[bookmarkRow.index] ?? titleButton.text)
+                        textFormat: Text.PlainText
                         textStyle: Theme.typography.tocItem
                         color: titleButton.hovered ? titleButton.ThemeScope.color.accent : titleButton.ThemeScope.color.text
                         maximumLineCount: 1

@@ -10,7 +10,11 @@
 Paperloom.PageWords = (function () {
     const CHARACTERS_READ = 240;
     const NODES_READ = 400;
-    const UNREAD = 'script, style, template, noscript, title, rt, rp, [hidden], [aria-hidden="true"]';
+    // What the reader hides from a screen reader only while it is off the
+    // page (marked data-plm-unshown) is the book's text all the same: a
+    // turn asks for the words before the new page is shown to it.
+    const UNREAD = 'script, style, template, noscript, title, rt, rp, [hidden], '
+                   + '[aria-hidden="true"]:not([data-plm-unshown])';
     // Elements whose text is a block of its own, beside the text around it.
     const BLOCKS = new Set(['ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'CAPTION', 'DD', 'DIV', 'DL', 'DT',
                             'FIGCAPTION', 'FIGURE', 'FOOTER', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'HEADER', 'LI',

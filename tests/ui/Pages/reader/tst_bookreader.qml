@@ -582,7 +582,10 @@ TestCase {
         const before = window.visibility
         opened.reader.setFullScreen(true)
         tryCompare(opened.reader, "fullScreen", true, 2000)
-        compare(opened.page.bookTop, 16)
+        // The book keeps the bars' room: a bar opening over it covers no
+        // text, and nothing is laid out again.
+        compare(opened.page.bookTop, 64)
+        compare(opened.page.bookView.bottomInset, 78)
         // Esc goes to a panel over the book first.
         opened.view.keysToBook = false
         opened.view.forceActiveFocus()
@@ -640,6 +643,68 @@ TestCase {
         exit.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Space)
         tryCompare(opened.reader, "fullScreen", false, 2000)
+    }
+
+    // In full screen Tab and Shift+Tab walk every control the windowed page
+    // walks (the full-screen button leaving full screen instead of entering
+    // it), Tab in the windowed page's order and Shift+Tab in its reverse;
+    // each control has the keys with its ring and its bar open.
+    function test_fullScreenTabWalksEveryControl() {
+        const opened = open()
+        opened.view.ready = true
+        opened.view.backEnabled = true
+        mouseMove(testCase, testCase.width / 2, testCase.height / 2)
+        const nameOf = item => {
+            const name = item.Accessible ? item.Accessible.name : ""
+            return name === "Exit fullscreen" ? "Enter fullscreen" : (name || String(item))
+        }
+        // The names one round of `key` goes through from the book's view,
+        // back to it.
+        const round = key => {
+            opened.page.bookView.forceActiveFocus(Qt.TabFocusReason)
+            const names = []
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab, key === "backtab" ? Qt.ShiftModifier : Qt.NoModifier)
+                const focused = testCase.Window.activeFocusItem
+                verify(focused)
+                if (opened.page.bookView.item && (focused === opened.page.bookView.item
+                                                  || focused === opened.page.bookView))
+                    return names
+                if (names.length > 0 && names[0] === nameOf(focused))
+                    return names
+                if (opened.reader.fullScreen) {
+                    for (const bar of [child(opened.reader, "readerHeader"), child(opened.reader, "readerFooter")]) {
+                        if (bar.holds(focused) && focused !== bar) {
+                            verify(bar.open, nameOf(focused) + ": its bar is open")
+                            verify(focused.visualFocus, nameOf(focused) + " wears its ring")
+                        }
+                    }
+                }
+                if (opened.reader.fullScreen && (focused === child(opened.reader, "readerHeader")
+                                                 || focused === child(opened.reader, "readerFooter")))
+                    fail("the keys stay on a folded bar: " + names.join(" | "))
+                names.push(nameOf(focused))
+            }
+            fail(key + " went round without coming back: " + names.join(" | "))
+        }
+        const windowed = round("tab")
+        const windowedBack = round("backtab")
+        verify(windowed.length >= 8, windowed.join(" | "))
+        compare(windowedBack.join(" | "), windowed.slice().reverse().join(" | "))
+        opened.reader.setFullScreen(true)
+        try {
+            tryCompare(opened.reader, "fullScreen", true, 2000)
+            tryVerify(() => !child(opened.reader, "readerHeader").open, 2000)
+            compare(round("tab").join(" | "), windowed.join(" | "))
+            compare(round("backtab").join(" | "), windowedBack.join(" | "))
+            // Again, the bars having had the keys: each starts over at its
+            // first control, or its last.
+            compare(round("tab").join(" | "), windowed.join(" | "))
+            compare(round("backtab").join(" | "), windowedBack.join(" | "))
+        } finally {
+            opened.reader.setFullScreen(false)
+            tryCompare(opened.reader, "fullScreen", false, 2000)
+        }
     }
 
     // F11 enters and leaves full screen, once a press. Where the desktop's

@@ -125,15 +125,22 @@ function setAssistiveMarks(frame, doc, hidden) {
         if (wanted.has(mark.element)) {
             wanted.delete(mark.element);
             kept.push(mark);
-        } else if (mark.before === null) {
-            mark.element.removeAttribute('aria-hidden');
         } else {
-            mark.element.setAttribute('aria-hidden', mark.before);
+            if (mark.before === null)
+                mark.element.removeAttribute('aria-hidden');
+            else
+                mark.element.setAttribute('aria-hidden', mark.before);
+            mark.element.removeAttribute('data-plm-unshown');
         }
     });
     wanted.forEach(function (element) {
-        kept.push({ element: element, before: element.getAttribute('aria-hidden') });
+        const before = element.getAttribute('aria-hidden');
+        kept.push({ element: element, before: before });
         element.setAttribute('aria-hidden', 'true');
+        // Hidden here only because it is off the page, not by the book: the
+        // page's own scripts (its first words) still read it.
+        if (before !== 'true')
+            element.setAttribute('data-plm-unshown', '');
     });
     if (kept.length > 0)
         assistiveMarks.set(frame, kept);

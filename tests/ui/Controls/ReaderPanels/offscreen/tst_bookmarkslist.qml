@@ -203,6 +203,7 @@ TestCase {
             { tag: "PDF title holding a placeholder", bookmark: { title: "Report %2", page: 9 },
               name: "Report %2, page 9" },
             { tag: "comic", bookmark: { page: 3 }, name: "Page 3" },
+            { tag: "comic, its page as its title", bookmark: { title: "Page 4", page: 4 }, name: "Page 4" },
             { tag: "EPUB with words", bookmark: { title: "Loomings", cfi: "/6/2", first_words: "Call me Ishmael." },
               name: "Loomings, “Call me Ishmael.…”" },
             { tag: "EPUB words, kept bounded",
@@ -225,6 +226,41 @@ TestCase {
         const title = findChild(rowAt(list, 0), "bookmarkTitle")
         compare(title.Accessible.name, data.name)
         compare(AccessibleProbe.of(title).name, data.name)
+        // An EPUB's bookmark shows what it is named; one with a page its title.
+        compare(title.contentItem.text, data.bookmark.page === undefined ? data.name : (data.bookmark.title ?? ""))
+    }
+
+    // Two bookmarks on two pages of one chapter are never named alike, in
+    // the list nor to a screen reader: by their words, and where those are
+    // missing or the same, by which of the chapter's bookmarks each is.
+    function test_twoPagesOfOneChapter_data() {
+        return [
+            { tag: "their words", first: "Call me Ishmael", second: "It is a way I have",
+              names: ["Loomings, “Call me Ishmael…”", "Loomings, “It is a way I have…”"] },
+            { tag: "kept without words", first: undefined, second: undefined,
+              names: ["Loomings, 1 of 2", "Loomings, 2 of 2"] },
+            { tag: "words alike", first: "Call me", second: "Call me",
+              names: ["Loomings, “Call me…”, 1 of 2", "Loomings, “Call me…”, 2 of 2"] },
+            { tag: "one without words", first: "Call me", second: undefined,
+              names: ["Loomings, “Call me…”", "Loomings"] }
+        ]
+    }
+    function test_twoPagesOfOneChapter(data) {
+        const book = openBook()
+        const first = { title: "Loomings", cfi: "/6/2", page_position_in_book: 0.2 }
+        const second = { title: "Loomings", cfi: "/6/8", page_position_in_book: 0.3 }
+        if (data.first !== undefined)
+            first.first_words = data.first
+        if (data.second !== undefined)
+            second.first_words = data.second
+        store.add(book, first)
+        store.add(book, second)
+        const panel = make(book)
+        const list = findChild(panel, "bookmarkList")
+        tryCompare(list, "count", 2)
+        const names = [0, 1].map(i => findChild(rowAt(list, i), "bookmarkTitle"))
+        compare(names.map(t => AccessibleProbe.of(t).name), data.names)
+        compare(names.map(t => t.contentItem.text), data.names)
     }
 
     function test_rowWidth_data() {

@@ -312,36 +312,58 @@ TestCase {
         verify(name.indexOf(data.words) !== -1, name)
     }
 
-    // A search that ends is said once with what it found, as an alert a
-    // screen reader is told of; a first batch that leaves the book unsearched
-    // says what it has so far, and the batches after it say nothing.
+    // A search is said once with what it found in the whole book, as an
+    // alert a screen reader is told of, and its total is drawn over the
+    // list: also when the list has shown only its first batch, the rest of
+    // the book counted behind it; the batches loaded after it say nothing.
     function test_searchSaysWhatItFound_data() {
         return [
             { tag: "none", query: "zqxwv", said: "No results" },
             { tag: "one", query: "grunted Queequeg", said: "1 result" },
             { tag: "some", query: "doubloon", said: "28 results" },
-            { tag: "a first batch", query: "whale", said: "%1 results so far", more: true }
+            { tag: "more than a batch", query: "whale", said: "%L1 results", more: true }
         ]
     }
     function test_searchSaysWhatItFound(data) {
         const host = createTemporaryObject(mobyComponent, testCase)
         tryVerify(() => host.book.ready, 20000)
         const results = findChild(host.panel, "searchResults")
+        const drawn = findChild(host.panel, "searchTotal")
+        verify(drawn)
         AccessibleProbe.recordFocusEvents(true)
         try {
             const alerts = () => AccessibleProbe.showings().filter(e => e.shown && e.role === Accessible.AlertMessage)
             host.panel.searchFor(data.query)
+            tryVerify(() => host.search.total >= 0, 20000, "the whole book is counted")
             tryVerify(() => !host.search.searching, 20000)
-            const said = data.more ? data.said.arg(host.search.count) : data.said
             compare(host.search.complete, !data.more)
+            const said = data.more ? data.said.arg(host.search.total) : data.said
+            if (data.more)
+                verify(host.search.total > host.search.count, host.search.total + " " + host.search.count)
             tryVerify(() => alerts().length > 0, 3000)
             compare(JSON.stringify(alerts().map(e => e.name)), JSON.stringify([said]))
+            // Drawn over the list where something was found; "Not Found"
+            // says it otherwise.
+            compare(drawn.visible, data.query !== "zqxwv")
+            if (drawn.visible) {
+                compare(drawn.text, said)
+                verify(drawn.height > 0)
+                const bottom = drawn.mapToItem(host.panel, 0, drawn.height).y
+                verify(results.y >= bottom, "the list starts under the total: " + results.y + " " + bottom)
+            }
             if (data.more) {
-                const count = host.search.count
+                const total = host.search.total
                 results.forceLayout()
-                results.positionViewAtEnd()
-                tryVerify(() => host.search.count > count, 20000, "the next batch loads")
-                tryVerify(() => !host.search.searching, 20000)
+                for (let i = 0; i < 100 && !host.search.complete; ++i) {
+                    const count = host.search.count
+                    results.positionViewAtEnd()
+                    tryVerify(() => host.search.count > count || host.search.complete, 20000, "the next batch loads")
+                    tryVerify(() => !host.search.searching, 20000)
+                    results.forceLayout()
+                }
+                verify(host.search.complete)
+                compare(host.search.count, total, "the total is what the list holds at its end")
+                compare(host.search.total, total)
                 wait(100)
                 compare(alerts().length, 1, "said once: " + JSON.stringify(alerts()))
             }
