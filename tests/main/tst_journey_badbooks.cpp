@@ -137,7 +137,7 @@ private:
             const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
             for (int x = middle.left(); x <= middle.right(); ++x) {
                 const QRgb c = line[x];
-                if (qBlue(c) > 220 && qRed(c) < 90 && qGreen(c) > 90 && qGreen(c) < 160)
+                if (qBlue(c) > 170 && qRed(c) < 90 && qGreen(c) > 70 && qGreen(c) < 160)
                     found = found.united(QRect(x, y, 1, 1));
             }
         }

@@ -148,7 +148,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         takeWindow(window, size);
-        openAndWaitForPage(app, seen, window, 0, false, bookArea(size), 0.001, 2000);
+        // The novel by its card, wherever the shelf shows it: with the turn
+        // kept it stands in the Continue row as well.
+        focusWindow(window);
+        openShownFromShelf(session, window, QStringLiteral("Moby-Dick"));
+        if (QTest::currentTestFailed())
+            return;
+        readerComes(app, seen, window);
+        const Seen drawn = watchWindow(app, seen, [&](const QImage &now) { return inkShare(now, bookArea(size)) > 0.001; },
+                                       60000);
+        QVERIFY2(drawn.ms >= 0, "the novel's page is drawn after the restart");
+        settle(window, 2000);
+        focusWindow(window);
         click(window, Points::readerContents(true));
         settle(window, 1500);
         showBookmarksTab(app, seen, window);
