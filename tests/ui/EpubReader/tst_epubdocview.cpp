@@ -398,7 +398,9 @@ public slots:
                         {QStringLiteral("switches"), !ReaderLayers::holds(ReaderLayers::EngineSwitches)},
                         {QStringLiteral("budget"), !ReaderLayers::holds(ReaderLayers::ServedBudget)},
                         {QStringLiteral("watch"), !ReaderLayers::holds(ReaderLayers::ProcessWatch)},
-                        {QStringLiteral("surfaces"), !ReaderLayers::holds(ReaderLayers::SurfaceStyles)}});
+                        {QStringLiteral("surfaces"), !ReaderLayers::holds(ReaderLayers::SurfaceStyles)},
+                        {QStringLiteral("guard"), !ReaderLayers::holds(ReaderLayers::StyleGuard)},
+                        {QStringLiteral("motion"), !ReaderLayers::holds(ReaderLayers::EngineMotion)}});
         // As start-up does: the book scheme served by the EPUB store's handler.
         EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     }
