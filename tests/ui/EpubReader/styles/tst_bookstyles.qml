@@ -89,6 +89,7 @@ TestCase {
         verify(condition, message)
     }
     readonly property string boxesText: "Boxes."
+    readonly property string notice: "This chapter is too large to show."
     readonly property string plainText: "The rest of the book."
 
     // ---- The books -------------------------------------------------------------
@@ -1132,6 +1133,111 @@ TestCase {
                "the marquee's words are on the page: " + where)
         view.destroy()
         view = null
+    }
+
+    // ---- What else the engine moves by itself ---------------------------------------
+    //
+    // Every other element the engine moves without a style of the book's,
+    // by the hundred under page-sized translucent boxes: animated GIF, PNG
+    // and WebP pictures, a drawing animated by SVG's own animations shown
+    // as a picture (beyond any script), progress bars without a value,
+    // details opened, a caret in editable content and form controls. None
+    // makes a layer of its own for the compositor: each is drawn within its
+    // box, in the page's own tiles, so the program's own process stays
+    // within the page's bound and gives back what it held when the book is
+    // closed, and the reader reads on. What keeps drawing is the watch's to
+    // bound (a page shown that keeps a processor half busy is ended).
+    readonly property var movingMembers: ["gif", "png", "webp", "svg picture", "progress", "details", "caret",
+                                          "controls"]
+    function movingBook(member, count) {
+        const pictures = { "gif": "a.gif", "png": "a.png", "webp": "a.webp", "svg picture": "d.svg" }
+        let unit = ""
+        if (pictures[member])
+            unit = "<img src=\"" + pictures[member] + "\" alt=\"\" style=\"width: 40vw; height: 40vh\"/>"
+        else if (member === "progress")
+            unit = "<progress></progress><progress></progress>"
+        else if (member === "details")
+            unit = "<details open=\"\"><summary>Summary</summary><p>Inside.</p></details>"
+        else if (member === "caret")
+            unit = "<div contenteditable=\"true\" autofocus=\"\">Editable.</div>"
+        else if (member === "controls")
+            unit = "<input type=\"text\" autofocus=\"\"/><input type=\"range\"/><select><option>a</option></select>"
+                   + "<button>b</button><input type=\"checkbox\" checked=\"\"/>"
+        const chapter = { file: "moving.xhtml",
+                          content: xhtml("<style>.b { " + box + "opacity: 0.99 }</style>",
+                                         "<p>" + boxesText + "</p>" + repeated("<div class=\"b\">" + unit + "</div>", count)) }
+        const extra = [{ file: "a.gif", content: testTools.animatedPicture("GIF", 1, 1), type: "image/gif" },
+                       { file: "a.png", content: testTools.animatedPicture("PNG", 64, 64), type: "image/png" },
+                       { file: "a.webp", content: testTools.animatedPicture("WEBP", 64, 64), type: "image/webp" },
+                       { file: "d.svg", type: "image/svg+xml",
+                         content: "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+                                  + "<rect width=\"300\" height=\"200\" fill=\"#eee\"><animate attributeName=\"x\" "
+                                  + "from=\"0\" to=\"50\" dur=\"1s\" repeatCount=\"indefinite\"/></rect></svg>" }]
+        return writeBook("moving-" + member.replace(" ", "-") + "-" + count + ".epub", [plainChapter, chapter], extra)
+    }
+    function test_self_moving_data() {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        const size = which === "large" ? [1920, 1200] : [1000, 700]
+        return movingMembers.map(member => ({ tag: member + ", 300 boxes at " + size[0] + "x" + size[1], member: member,
+                                              count: 300, width: size[0], height: size[1] }))
+    }
+    function test_self_moving(data) {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        if (which !== "" && which !== "large")
+            skip("the suite's rows and the large ones")
+        const book = movingBook(data.member, data.count)
+        verify(book !== "", "book written")
+        const run = testTools.runApartWatched("BookStyles::test_z_moving_apart",
+                                              JSON.stringify({ book: book, width: data.width, height: data.height }),
+                                              180000, 2560)
+        const lines = run.output.split("\n").filter(line => /moving |renderwatch|FAIL!|Loc:/.test(line))
+        const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
+                     + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
+        console.log(data.tag + ": " + said)
+        runsApart.push(data.tag + ": own peak " + Math.round(run.ownPeakMb) + " MB, peak " + Math.round(run.peakMb)
+                       + " MB; " + lines.filter(line => /moving book/.test(line)).join(" "))
+        holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+                                + run.output.substring(run.output.length - 3000))
+        holds(data.tag, run, run.ownPeakMb <= 600, "the program's own peak: " + said)
+        const closed = /moving book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
+        holds(data.tag, run, closed, "the program's memory around the book")
+        holds(data.tag, run, Number(closed[3]) - Number(closed[1]) <= 128, closed[0])
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_moving_apart() {
+        if (testTools.apart() !== "BookStyles::test_z_moving_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        const window = testCase.Window.window
+        window.width = made.width
+        window.height = made.height
+        testCase.width = made.width
+        testCase.height = made.height
+        open(made.book, 0, made.width, made.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        const before = testTools.ownResidentMb()
+        open(made.book, 1, made.width, made.height)
+        const ends = []
+        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+        waitForText(1, text => text.indexOf(boxesText) !== -1, 60000, "the chapter shown")
+        wait(3000)
+        const busyBefore = child("renderProcessWatch").busyMs
+        const clock = Date.now()
+        wait(3000)
+        const share = Math.round(100 * (child("renderProcessWatch").busyMs - busyBefore) / (Date.now() - clock))
+        const shown = testTools.ownResidentMb()
+        console.log("moving book: " + share + " % of a processor once shown, ended " + (ends.join(", ") || "never"))
+        // Shown again, if the watch ended it for what it kept drawing.
+        const text = waitForText(1, text => text !== "", 60000, "the chapter still shown")
+        verify(text.indexOf(boxesText) !== -1 || text === notice, "the chapter reads: " + text.substring(0, 200))
+        view.destroy()
+        view = null
+        wait(5000)
+        console.log("moving book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
     }
 
     // A chapter of plain HTML that leaves html, head and body out is drawn
