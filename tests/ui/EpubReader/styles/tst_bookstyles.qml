@@ -991,15 +991,19 @@ TestCase {
         return writeBook("marquees-" + count + ".epub", spine, extra)
     }
     function test_marquee_boxes_data() {
-        return [200, 300, 500, 1000].map(count => ({ tag: "boxes of two marquees each, " + count, count: count }))
+        const size = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") === "large" ? [1920, 1200] : [1000, 700]
+        return [200, 300, 500, 1000].map(count => ({ tag: "boxes of two marquees each, " + count + " at " + size[0]
+                                                          + "x" + size[1], count: count, width: size[0], height: size[1] }))
     }
     function test_marquee_boxes(data) {
-        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "")
-            skip("the suite's rows")
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        if (which !== "" && which !== "large")
+            skip("the suite's rows and the large ones")
         const book = marqueeBook(data.count)
         verify(book !== "", "book written")
         const run = testTools.runApartWatched("BookStyles::test_z_marquee_apart",
-                                              JSON.stringify({ book: book, count: data.count }), 300000, 2560)
+                                              JSON.stringify({ book: book, count: data.count, width: data.width,
+                                                               height: data.height }), 300000, 2560)
         const lines = run.output.split("\n").filter(line => /marquee |renderwatch|FAIL!|Loc:/.test(line))
         const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
                      + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
@@ -1048,6 +1052,11 @@ TestCase {
         if (testTools.apart() !== "BookStyles::test_z_marquee_apart")
             skip("runs in a process of its own")
         const made = JSON.parse(testTools.apartRow())
+        const window = testCase.Window.window
+        window.width = made.width
+        window.height = made.height
+        testCase.width = made.width
+        testCase.height = made.height
         open(made.book, 0, testCase.width, testCase.height)
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
         view.destroy()
