@@ -1052,11 +1052,13 @@ TestCase {
         if (testTools.apart() !== "BookStyles::test_z_marquee_apart")
             skip("runs in a process of its own")
         const made = JSON.parse(testTools.apartRow())
-        const window = testCase.Window.window
-        window.width = made.width
-        window.height = made.height
-        testCase.width = made.width
-        testCase.height = made.height
+        if (made.width) {
+            const window = testCase.Window.window
+            window.width = made.width
+            window.height = made.height
+            testCase.width = made.width
+            testCase.height = made.height
+        }
         open(made.book, 0, testCase.width, testCase.height)
         waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
         view.destroy()
