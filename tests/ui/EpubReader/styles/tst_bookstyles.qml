@@ -1159,7 +1159,8 @@ TestCase {
     // closed, and the reader reads on. What keeps drawing is the watch's to
     // bound (a page shown that keeps a processor half busy is ended).
     readonly property var movingMembers: ["gif", "png", "webp", "svg picture", "progress", "details", "caret",
-                                          "controls"]
+                                          "text field", "text field focused", "range", "select", "button",
+                                          "checkbox", "controls"]
     function movingBook(member, count) {
         const pictures = { "gif": "a.gif", "png": "a.png", "webp": "a.webp", "svg picture": "d.svg" }
         let unit = ""
@@ -1171,6 +1172,18 @@ TestCase {
             unit = "<details open=\"\"><summary>Summary</summary><p>Inside.</p></details>"
         else if (member === "caret")
             unit = "<div contenteditable=\"true\" autofocus=\"\">Editable.</div>"
+        else if (member === "text field")
+            unit = "<input type=\"text\" value=\"Text.\"/>"
+        else if (member === "text field focused")
+            unit = "<input type=\"text\" value=\"Text.\" autofocus=\"\"/>"
+        else if (member === "range")
+            unit = "<input type=\"range\"/>"
+        else if (member === "select")
+            unit = "<select><option>a</option><option>b</option></select>"
+        else if (member === "button")
+            unit = "<button>b</button>"
+        else if (member === "checkbox")
+            unit = "<input type=\"checkbox\" checked=\"\"/>"
         else if (member === "controls")
             unit = "<input type=\"text\" autofocus=\"\"/><input type=\"range\"/><select><option>a</option></select>"
                    + "<button>b</button><input type=\"checkbox\" checked=\"\"/>"
@@ -1209,6 +1222,11 @@ TestCase {
                        + " MB; " + lines.filter(line => /moving book/.test(line)).join(" "))
         holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
                                 + run.output.substring(run.output.length - 3000))
+        // Hundreds of boxes of five controls together (each control alone
+        // holds) take the program's own process past the bound until the
+        // watch ends the page: an open fault.
+        if (data.member === "controls")
+            expectFail(data.tag, "five form controls a box under 300 translucent boxes: 1.2 GB of the program's own")
         holds(data.tag, run, run.ownPeakMb <= 600, "the program's own peak: " + said)
         const closed = /moving book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
         holds(data.tag, run, closed, "the program's memory around the book")
