@@ -1122,7 +1122,10 @@ TestCase {
                                [{ file: "one.xhtml",
                                   content: xhtml("", "<p id=\"text\">" + plainText + "</p><marquee scrollamount=\"20\" "
                                                      + "style=\"font-size: 40px\">" + marqueeText + "</marquee>"
-                                                     + "<p>After.</p>") }], [])
+                                                     + "<p>After.</p>") },
+                                { file: "one.html", type: "text/html",
+                                  content: "<!DOCTYPE html><title>t</title><p id=\"text\">" + plainText + "</p>"
+                                           + "<p id=\"outer\"><marquee><p>" + marqueeText + "</p></marquee></p>" }], [])
         verify(book !== "", "book written")
         open(book, 0, testCase.width, testCase.height)
         const text = waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the chapter shown")
@@ -1142,6 +1145,19 @@ TestCase {
         const box = String(where).split(",").map(Number)
         verify(box.length === 4 && box[2] > 0 && box[3] >= 40 && box[0] >= 0 && box[0] < testCase.width,
                "the marquee's words are on the page: " + where)
+        view.destroy()
+        view = null
+        // HTML builds the tree of the element it is served as as it would
+        // the marquee's: a paragraph in it stays in the paragraph around it
+        // (the depth the reader counted is the depth the engine builds).
+        open(book, 1, testCase.width, testCase.height)
+        const html = waitForText(1, text => text.indexOf(plainText) !== -1, 60000, "the HTML chapter shown")
+        verify(html.indexOf(marqueeText) !== -1, "the marquee's words read: " + html)
+        compare(String(runInPage("(function(){var d=document.getElementById('chapter-frame-1').contentDocument;"
+                                 + "var o=d.getElementById('outer');return o.getElementsByTagName('p').length+' '"
+                                 + "+o.firstElementChild.localName+' '+(o.firstElementChild instanceof d.defaultView.HTMLUnknownElement)})()")),
+                "1 applet true", "the tree built around the marquee's content")
+        compare(marqueesIn(1), "0", "marquees served")
         view.destroy()
         view = null
     }
