@@ -7,6 +7,8 @@
 
 #include "epubfuzz.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +23,15 @@ bool insertedOnly(const QByteArray &part, const QByteArray &whole)
             ++j;
     }
     return j == part.size();
+}
+
+// Whether a tag of `d` names a marquee, in any case and under any prefix,
+// wherever its bytes spell one.
+bool namesMarquee(const QByteArray &d)
+{
+    static const QRegularExpression tag(QStringLiteral("</?([^\\s/>]*:)?marquee([\\s/>]|$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return tag.match(QString::fromLatin1(d)).hasMatch();
 }
 
 qsizetype largestGrowth(bool fixed, const QString &nonce)
@@ -52,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray prepared = EpubUtils::injectScriptsIntoHead(chapter, fixed, nonce);
     // Whatever the chapter holds or leaves out, the reader's guard is in it.
     FUZZ_CHECK(prepared.contains("Paperloom-guard.css"), "the reader's guard is in every chapter");
+    // ...and no tag that names a marquee, which the engine would move.
+    FUZZ_CHECK(!namesMarquee(prepared), "no marquee survives the preparation");
     // A UTF-16 chapter is served as UTF-8 without its encoding declaration:
     // its text stays, its bytes do not, so only the UTF-8 path is held to them.
     const bool utf16 = chapter.startsWith("\xfe\xff") || chapter.startsWith("\xff\xfe");
@@ -62,12 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray utf8Mark("\xef\xbb\xbf");
     if (prepared.startsWith(utf8Mark) && !chapter.startsWith(utf8Mark))
         return 0;
-    FUZZ_CHECK(prepared.size() >= chapter.size(), "nothing of the chapter is taken away");
-    FUZZ_CHECK(prepared.size() - chapter.size() <= growth[data[0] & 3] + 16, "only the reader's blocks are added");
+    const bool shortened = chapter.toLower().contains("marquee") || chapter.contains("<!ENTITY");
+    if (!shortened) {
+        FUZZ_CHECK(prepared.size() >= chapter.size(), "nothing of the chapter is taken away");
+        FUZZ_CHECK(prepared.size() - chapter.size() <= growth[data[0] & 3] + 16, "only the reader's blocks are added");
+    }
     // Two rewrites keep the text but not every byte: a style-sheet instruction
     // naming a transform is renamed (same length), and an empty XML head
     // "<head/>" is written out whole around the reader's blocks.
-    const bool rewritten = chapter.contains("xml-stylesheet") || (chapter.contains("<head") && chapter.contains("/>"));
+    // A tag naming a marquee is renamed, shorter, and an XML entity whose
+    // literal holds references is left out.
+    const bool rewritten = chapter.contains("xml-stylesheet") || (chapter.contains("<head") && chapter.contains("/>"))
+                           || chapter.toLower().contains("marquee") || chapter.contains("<!ENTITY");
     if (!rewritten)
         FUZZ_CHECK(insertedOnly(chapter, prepared), "the chapter's bytes stay, in order");
 

@@ -200,7 +200,10 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
                                         ? declared : mediaTypeForPath(shown.href));
         // Decoded once, by the encoding it has: the paragraphs are read from
         // the UTF-8 the page is served as, and the policy placed in it.
-        const QByteArray document = Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType));
+        // Without what the engine would move by itself, before anything
+        // reads it: what is counted is what is served.
+        const QByteArray document = withStillMarquees(Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType)),
+                                                      documentSyntaxForMediaType(mediaType));
         if (nestedTooDeeply(document, documentSyntaxForMediaType(mediaType), shown.href)) {
             mediaType = QStringLiteral("application/xhtml+xml");
             if (!options.textOnly)
@@ -228,7 +231,8 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
     }
     case SpineItemKind::Svg: {
         // Its styles are guarded as the engine reads them: decoded first.
-        const QByteArray drawing = Private::documentAsUtf8(source, DocumentSyntax::Xml);
+        const QByteArray drawing = withStillMarquees(Private::documentAsUtf8(source, DocumentSyntax::Xml),
+                                                     DocumentSyntax::Xml);
         if (nestedTooDeeply(drawing, DocumentSyntax::Xml, shown.href)) {
             if (!options.textOnly)
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
@@ -380,7 +384,7 @@ EpubChapterParseNode readEpubArchive(const ReadEpubArchiveOptions &options)
     // Guarded as the engine reads it: decoded by the encoding it has and
     // served as the UTF-8 it was made into.
     if (document)
-        bytes = Private::documentAsUtf8(bytes, syntax);
+        bytes = withStillMarquees(Private::documentAsUtf8(bytes, syntax), syntax);
     else if (mediaType == QLatin1String("text/css"))
         bytes = Private::styleSheetAsUtf8(bytes);
     if (document && nestedTooDeeply(bytes, syntax, path)) {

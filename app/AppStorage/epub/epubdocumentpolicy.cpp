@@ -176,8 +176,9 @@ QByteArray Private::prepareDocument(const QByteArray &source, DocumentSyntax syn
 {
     if (syntax == DocumentSyntax::None)
         return source;
-    // Read as the web engine will read it: the UTF-8 it is served as.
-    const QByteArray document = documentAsUtf8(source, syntax);
+    // Read as the web engine will read it: the UTF-8 it is served as, and
+    // (whoever prepared it before) without what the engine moves by itself.
+    const QByteArray document = withStillMarquees(documentAsUtf8(source, syntax), syntax);
     const bool xml = syntax == DocumentSyntax::Xml;
     // The reader's guard leads every document, whoever prepares it: first of
     // the styles in the head, and (XML) ahead of everything the document

@@ -401,6 +401,12 @@ QByteArray withoutSurfaceStyles(const QByteArray &css);
 QByteArray withoutSurfaceStylesInDeclarations(const QByteArray &declarations);
 enum class DocumentSyntax { None, Html, Xml };
 QByteArray withoutSurfaceStylesInDocument(const QByteArray &document, DocumentSyntax syntax);
+// The document without the elements the engine moves by itself: every tag
+// that names a marquee, wherever the bytes spell one, renamed to an element
+// the parser builds the same tree for and the engine holds still, and (XML)
+// without internal entities whose literal holds references
+// (epubenginemotion.cpp). The document itself when it has none.
+QByteArray withStillMarquees(const QByteArray &document, DocumentSyntax syntax);
 
 // Font obfuscation (epubfontobfuscation.cpp).
 QMap<QString, FontObfuscation> parseEncryption(const QByteArray &encryptionXml);

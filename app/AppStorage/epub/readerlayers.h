@@ -42,6 +42,10 @@ public:
         // book serves) and the reader's check of what the engine computed,
         // which runs where that sheet is linked.
         StyleGuard = 0x100,
+        // Motion the engine makes by itself, which no style reaches: the
+        // elements that make it (a marquee) renamed in every document the
+        // book serves (epubenginemotion.cpp).
+        EngineMotion = 0x200,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

@@ -2,7 +2,7 @@
 
 // Layers of the reader's defences that a test run takes out, from
 // PAPERLOOM_TEST_LAYERS_OUT (a list of "policy", "sandbox", "world",
-// "switches", "budget", "watch", "surfaces", "guard"), read by the tests and nowhere in the
+// "switches", "budget", "watch", "surfaces", "guard", "motion"), read by the tests and nowhere in the
 // program; child runs inherit it.
 
 #include "readerlayers.h"
@@ -23,7 +23,8 @@ inline int layersOutOfTheEnvironment()
     } known[] = {{"policy", ReaderLayers::BytePolicy},     {"sandbox", ReaderLayers::Sandbox},
                  {"world", ReaderLayers::IsolatedWorld},   {"switches", ReaderLayers::EngineSwitches},
                  {"budget", ReaderLayers::ServedBudget},   {"watch", ReaderLayers::ProcessWatch},
-                 {"surfaces", ReaderLayers::SurfaceStyles}, {"guard", ReaderLayers::StyleGuard}};
+                 {"surfaces", ReaderLayers::SurfaceStyles}, {"guard", ReaderLayers::StyleGuard},
+                 {"motion", ReaderLayers::EngineMotion}};
     int out = 0;
     const QStringList names =
         qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts);

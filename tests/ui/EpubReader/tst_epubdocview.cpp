@@ -6,6 +6,7 @@
 // The tests also get where the sample books are, a way to end the page's
 // render process, and the program's log as it was written.
 
+#include "../../animatedpicture.h"
 #include "../../app/AppStorage/rawzip.h"
 #include "../../childrun.h"
 #include "../../grainypicture.h"
@@ -236,6 +237,12 @@ public:
         return bytes;
     }
 
+    // A picture the engine animates by itself: "GIF", "PNG" or "WEBP" of
+    // two frames (AnimatedPicture).
+    Q_INVOKABLE QByteArray animatedPicture(const QString &format, int width, int height) const
+    {
+        return AnimatedPicture::picture(format, width, height);
+    }
     // A picture of one colour with grain in it (GrainyPicture): "PJPEG"
     // for a progressive JPEG.
     Q_INVOKABLE QByteArray grainyPicture(int width, int height, const QString &color, const QString &format) const
@@ -398,7 +405,9 @@ public slots:
                         {QStringLiteral("switches"), !ReaderLayers::holds(ReaderLayers::EngineSwitches)},
                         {QStringLiteral("budget"), !ReaderLayers::holds(ReaderLayers::ServedBudget)},
                         {QStringLiteral("watch"), !ReaderLayers::holds(ReaderLayers::ProcessWatch)},
-                        {QStringLiteral("surfaces"), !ReaderLayers::holds(ReaderLayers::SurfaceStyles)}});
+                        {QStringLiteral("surfaces"), !ReaderLayers::holds(ReaderLayers::SurfaceStyles)},
+                        {QStringLiteral("guard"), !ReaderLayers::holds(ReaderLayers::StyleGuard)},
+                        {QStringLiteral("motion"), !ReaderLayers::holds(ReaderLayers::EngineMotion)}});
         // As start-up does: the book scheme served by the EPUB store's handler.
         EpubStore::instance()->bookSchemeHandler()->installOn(QWebEngineProfile::defaultProfile());
     }

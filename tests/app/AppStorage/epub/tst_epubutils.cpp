@@ -1,6 +1,7 @@
 #include "epubtestbooks.h"
 #include "AppStorage/epub/epubutils.h"
 #include "AppStorage/epub/epubutils_p.h"
+#include "AppStorage/epub/readerlayers.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QBuffer>
@@ -75,6 +76,10 @@ private slots:
     void readEntries();
     void guardLeadsTheProlog_data();
     void guardLeadsTheProlog();
+    void marqueesServedStill_data();
+    void marqueesServedStill();
+    void marqueeForms_data();
+    void marqueeForms();
     void brokenXhtmlFallsBackToHtml();
     void endTagsNothingOpensLeftOut_data();
     void endTagsNothingOpensLeftOut();
@@ -1751,6 +1756,149 @@ void TestEpubUtils::guardLeadsTheProlog()
         if (document.contains("first.css"))
             QVERIFY(prepared.indexOf(guardInstruction) < prepared.indexOf("first.css"));
     }
+}
+
+// Whether `served` holds a tag that names a marquee, in any case and under
+// any prefix, wherever its bytes spell one.
+static bool holdsMarquee(const QByteArray &served)
+{
+    static const QRegularExpression tag(QStringLiteral("</?([^\\s/>]*:)?marquee([\\s/>]|$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return tag.match(QString::fromUtf8(served)).hasMatch();
+}
+
+// A marquee moves its content by an animation of the engine's own, which no
+// style reaches: every document the book scheme serves, of every kind and
+// wherever it is shown (a chapter, a frame, an object, a sandboxed frame:
+// each the same entry read the same way), comes without one, its words
+// still there.
+void TestEpubUtils::marqueesServedStill_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("spine");
+    const QStringList kinds{"chapter.xhtml", "chapter.html", "drawing.svg", "framed.xhtml", "framed.html",
+                            "object.svg", "data.xml", "book.dtb"};
+    for (const QString &kind : kinds) {
+        for (const bool spine : {true, false}) {
+            // Other XML in the spine is a part that cannot be shown.
+            if (spine && (kind.endsWith(".xml") || kind.endsWith(".dtb")))
+                continue;
+            QTest::addRow("%s %s", qPrintable(kind), spine ? "in the spine" : "framed or in an object")
+                << QString("OEBPS/" + kind) << spine;
+        }
+    }
+}
+
+void TestEpubUtils::marqueesServedStill()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, spine);
+    const QByteArray words = "Still words";
+    const QByteArray marquees = "<marquee scrollamount=\"1\">" + words + " one</marquee>"
+                                "<MARQUEE behavior=\"alternate\" direction=\"up\">" + words + " two</MARQUEE >"
+                                "<h:marquee xmlns:h=\"http://www.w3.org/1999/xhtml\" loop=\"-1\">" + words
+                                + " three</h:marquee>";
+    const QByteArray xhtml = EpubTest::chapter("M", "<div>" + marquees + "</div>");
+    const QByteArray html = "<!DOCTYPE html><title>M</title><p>" + marquees + "</p>"
+                            "<svg><foreignObject><marquee>" + words + " four</marquee></foreignObject></svg>";
+    const QByteArray svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" "
+                           "height=\"300\"><foreignObject width=\"400\" height=\"300\"><div "
+                           "xmlns=\"http://www.w3.org/1999/xhtml\">" + marquees + "</div></foreignObject></svg>";
+    const QByteArray xml = "<?xml version=\"1.0\"?><doc xmlns:h=\"http://www.w3.org/1999/xhtml\"><h:marquee>" + words
+                           + "</h:marquee><marquee xmlns=\"http://www.w3.org/1999/xhtml\">" + words
+                           + "</marquee></doc>";
+    QMap<QString, QByteArray> book;
+    book["META-INF/container.xml"] = EpubTest::container("OEBPS/content.opf");
+    const struct
+    {
+        const char *file, *type;
+        QByteArray content;
+    } items[] = {{"chapter.xhtml", "application/xhtml+xml", xhtml}, {"chapter.html", "text/html", html},
+                 {"drawing.svg", "image/svg+xml", svg},           {"framed.xhtml", "application/xhtml+xml", xhtml},
+                 {"framed.html", "text/html", html},              {"object.svg", "image/svg+xml", svg},
+                 {"data.xml", "application/xml", xml},            {"book.dtb", "application/x-dtbook+xml", xml}};
+    QByteArray manifest;
+    QByteArray itemrefs;
+    for (const auto &item : items) {
+        const QByteArray id = QByteArray(item.file).replace('.', '-');
+        manifest += "<item id=\"" + id + "\" href=\"" + item.file + "\" media-type=\"" + item.type + "\"/>";
+        itemrefs += "<itemref idref=\"" + id + "\"/>";
+        book["OEBPS/" + QString(item.file)] = item.content;
+    }
+    book["OEBPS/content.opf"] = "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+                                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>M</dc:title>"
+                                "<dc:language>en</dc:language></metadata><manifest>"
+                                + manifest + "</manifest><spine>" + itemrefs + "</spine></package>";
+    const QString file = EpubTest::writeEpub(m_dir, "marquees.epub", book);
+    const OpfMetadata opf = parseEpubArchive(QUrl::fromLocalFile(file));
+    const QString id = path.section('/', -1).replace('.', '-');
+    QVERIFY(opf.manifest.contains(id));
+    ReadEpubArchiveOptions options = entryOptions(file, opf, path, id, spine);
+    QVERIFY(holdsMarquee(book.value(path)));
+    for (const bool held : {true, false}) {
+        ReaderLayers::takeOutForTests(held ? 0 : ReaderLayers::EngineMotion);
+        const EpubChapterParseNode node = readEpubArchive(options);
+        ReaderLayers::takeOutForTests(0);
+        QCOMPARE(node.statusCode, 200);
+        QVERIFY2(node.content.contains("Paperloom-guard.css"), node.content.left(300).constData());
+        // Taken out, the marquees are served as the book wrote them: the
+        // check sees them.
+        QVERIFY2(holdsMarquee(node.content) != held, node.content.constData());
+        QCOMPARE(node.content.count(words), book.value(path).count(words));
+        if (held)
+            QVERIFY2(node.content.contains("<applet scrollamount=\"1\">" + words + " one</applet>")
+                         || node.content.contains("<h:applet>" + words + "</h:applet>"),
+                     node.content.constData());
+    }
+}
+
+// Every form a tag naming a marquee may take, in either syntax, renamed to
+// the element the parser builds the same tree for; what only looks like
+// one is renamed too, which loses nothing but letters.
+void TestEpubUtils::marqueeForms_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<QByteArray>("served");
+    QTest::newRow("html") << QByteArray("<p><marquee>a</marquee></p>") << false
+                          << QByteArray("<p><applet>a</applet></p>");
+    QTest::newRow("capitals and blanks") << QByteArray("<MarQuee\tloop=2>a</MARQUEE\n>") << false
+                                         << QByteArray("<applet\tloop=2>a</applet\n>");
+    QTest::newRow("slash after the name") << QByteArray("<marquee/>a</marquee/>") << false
+                                          << QByteArray("<applet/>a</applet/>");
+    QTest::newRow("at the very end") << QByteArray("a<marquee") << false << QByteArray("a<applet");
+    QTest::newRow("in a comment and raw text") << QByteArray("<!--<marquee>--><title><marquee></title>") << false
+                                               << QByteArray("<!--<applet>--><title><applet></title>");
+    QTest::newRow("prefixed") << QByteArray("<x:marquee xmlns:x=\"http://www.w3.org/1999/xhtml\">a</x:marquee>")
+                              << true
+                              << QByteArray("<x:applet xmlns:x=\"http://www.w3.org/1999/xhtml\">a</x:applet>");
+    QTest::newRow("names that only end alike") << QByteArray("<amarquee>a</amarquee><marqueex/><marquee-b/>")
+                                               << false << QByteArray("<amarquee>a</amarquee><marqueex/><marquee-b/>");
+    QTest::newRow("text and attributes") << QByteArray("<p title=\"marquee\">marquee &lt;marquee</p>") << false
+                                         << QByteArray("<p title=\"marquee\">marquee &lt;marquee</p>");
+    // References in an entity's literal could spell the tag.
+    QTest::newRow("entity of references")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY m \"&#60;&#109;arquee>a&#60;/marquee>\">"
+                      "<!ENTITY t \"text\">]><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>&m;&t;</body></html>")
+        << true
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY t \"text\">]>"
+                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>&m;&t;</body></html>");
+    QTest::newRow("none") << QByteArray("<p>plain</p>") << false << QByteArray("<p>plain</p>");
+}
+
+void TestEpubUtils::marqueeForms()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, xml);
+    QFETCH(QByteArray, served);
+    const QByteArray out = withStillMarquees(document, xml ? DocumentSyntax::Xml : DocumentSyntax::Html);
+    QCOMPARE(out, served);
+    QVERIFY(!holdsMarquee(out));
+    // The same, in what the reader prepares of it.
+    QVERIFY(!holdsMarquee(injectScriptsIntoHead(document, false, "N0nce")));
+    // HTML builds the same tree for both: the depth scan counts alike.
+    if (!xml)
+        QCOMPARE(EpubUtils::nestingDepth(out, DocumentSyntax::Html), EpubUtils::nestingDepth(document, DocumentSyntax::Html));
 }
 
 void TestEpubUtils::brokenXhtmlFallsBackToHtml()

@@ -89,6 +89,7 @@ TestCase {
         verify(condition, message)
     }
     readonly property string boxesText: "Boxes."
+    readonly property string notice: "This chapter is too large to show."
     readonly property string plainText: "The rest of the book."
 
     // ---- The books -------------------------------------------------------------
@@ -942,6 +943,346 @@ TestCase {
                         + Math.round(testTools.ownResidentMb()) + " MB")
         }
         verify(failed.length === 0, failed.join("; "))
+    }
+
+    // ---- Marquees ------------------------------------------------------------------
+    //
+    // A marquee moves its content by an animation of the engine's own inside
+    // the element, which no style of the reader's reaches: page-sized boxes
+    // under opacity, each holding two marquees, kept the compositor drawing
+    // layers in the program's own process (626 MB at 300 boxes, 966 MB at
+    // 500, in this view). Every document the book scheme serves comes
+    // without one, in a chapter (XHTML and HTML), in plain and sandboxed
+    // frames of either and in an object: the boxes are drawn once and rest,
+    // their words read and stand still. PAPERLOOM_TEST_LAYERS_OUT=motion
+    // serves the marquees as the book wrote them.
+    readonly property string marqueeText: "Words that would move."
+    function marqueeDocument(html, count) {
+        const style = "<style>.b { " + box + "opacity: 0.99 }</style>"
+        const boxes = "<p>" + boxesText + "</p>"
+                      + repeated("<div class=\"b\"><marquee scrollamount=\"1\">" + marqueeText + "</marquee>"
+                                 + "<marquee scrollamount=\"1\" behavior=\"alternate\">" + marqueeText
+                                 + "</marquee></div>", count)
+        return html ? "<!DOCTYPE html><html><head><title>t</title>" + style + "</head><body>" + boxes + "</body></html>"
+                    : xhtml(style, boxes)
+    }
+    readonly property var marqueePlaces: ["xhtml chapter", "html chapter", "xhtml frame", "xhtml sandboxed frame",
+                                          "html frame", "html sandboxed frame", "object"]
+    function marqueeBook(count) {
+        const frame = function (src, sandboxed) {
+            return "<p>" + boxesText + "</p><iframe src=\"" + src + "\"" + (sandboxed ? " sandbox=\"\"" : "")
+                   + " style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"
+        }
+        const htmlChapter = function (body) {
+            return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>"
+        }
+        const spine = [plainChapter,
+                       { file: "direct.xhtml", content: marqueeDocument(false, count) },
+                       { file: "direct.html", content: marqueeDocument(true, count), type: "text/html" },
+                       { file: "frame.xhtml", content: xhtml("", frame("framed.xhtml", false)) },
+                       { file: "sandboxed.xhtml", content: xhtml("", frame("framed.xhtml", true)) },
+                       { file: "frame.html", content: htmlChapter(frame("framed.html", false)), type: "text/html" },
+                       { file: "sandboxed.html", content: htmlChapter(frame("framed.html", true)), type: "text/html" },
+                       { file: "object.xhtml",
+                         content: xhtml("", "<p>" + boxesText + "</p><object data=\"framed.xhtml\" "
+                                            + "type=\"application/xhtml+xml\" style=\"width: 95vw; height: 95vh\"></object>") }]
+        const extra = [{ file: "framed.xhtml", content: marqueeDocument(false, count), type: "application/xhtml+xml" },
+                       { file: "framed.html", content: marqueeDocument(true, count), type: "text/html" }]
+        return writeBook("marquees-" + count + ".epub", spine, extra)
+    }
+    function test_marquee_boxes_data() {
+        const size = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") === "large" ? [1920, 1200] : [1000, 700]
+        return [200, 300, 500, 1000].map(count => ({ tag: "boxes of two marquees each, " + count + " at " + size[0]
+                                                          + "x" + size[1], count: count, width: size[0], height: size[1] }))
+    }
+    function test_marquee_boxes(data) {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        if (which !== "" && which !== "large")
+            skip("the suite's rows and the large ones")
+        const book = marqueeBook(data.count)
+        verify(book !== "", "book written")
+        const run = testTools.runApartWatched("BookStyles::test_z_marquee_apart",
+                                              JSON.stringify({ book: book, count: data.count, width: data.width,
+                                                               height: data.height }), 300000, 2560)
+        const lines = run.output.split("\n").filter(line => /marquee |renderwatch|FAIL!|Loc:/.test(line))
+        const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
+                     + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
+        console.log(data.tag + ": " + said)
+        runsApart.push(data.tag + ": own peak " + Math.round(run.ownPeakMb) + " MB, peak " + Math.round(run.peakMb) + " MB")
+        holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+                                + run.output.substring(run.output.length - 3000))
+        holds(data.tag, run, run.ownPeakMb <= 600, "the program's own peak: " + said)
+        for (const place of marqueePlaces) {
+            const measured = new RegExp("marquee " + place + ": before (\\d+) MB, shown (\\d+) MB, peak (\\d+) MB, "
+                                        + "closed (\\d+) MB").exec(run.output)
+            holds(data.tag, run, measured, "the " + place + " measured: " + said)
+            holds(data.tag, run, Number(measured[3]) <= 600, "the " + place + " shown: " + measured[0])
+            holds(data.tag, run, Number(measured[4]) - Number(measured[1]) <= 128, "the " + place + " after: " + measured[0])
+        }
+    }
+    // The marquees of a chapter's frame and of the documents it frames, as
+    // far as the chapter may read them (a sandboxed frame's are out of its
+    // reach: the pictures and the processor's time tell there).
+    function marqueesIn(index) {
+        return String(runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+            + "function count(doc){var n=doc.getElementsByTagNameNS('http://www.w3.org/1999/xhtml','marquee').length,"
+            + "inner=doc.querySelectorAll('iframe, object');for(var i=0;i<inner.length;++i){"
+            + "try{if(inner[i].contentDocument)n+=count(inner[i].contentDocument)}catch(e){}}return n}"
+            + "try{return String(count(f.contentDocument))}catch(e){return 'error: '+e}})()"))
+    }
+    // Where the first words of a marquee are drawn, in a chapter's frame
+    // or in the first document it frames that the chapter may read: the
+    // engine moves a marquee's words by a transform inside it, which a
+    // range over them is measured through.
+    function marqueeWordsAt(index) {
+        return String(runInPage("(function(){var f=document.getElementById('chapter-frame-" + index + "');"
+            + "function find(doc){var w=doc.createTreeWalker(doc.body||doc.documentElement,4),t;"
+            + "while((t=w.nextNode()))if(t.data.indexOf(" + JSON.stringify(marqueeText) + ")>=0){"
+            + "var r=doc.createRange();r.selectNodeContents(t);var b=r.getBoundingClientRect();"
+            + "return Math.round(b.left*10)+','+Math.round(b.top*10)}"
+            + "var inner=doc.querySelectorAll('iframe, object');for(var i=0;i<inner.length;++i){"
+            + "try{if(inner[i].contentDocument){var got=find(inner[i].contentDocument);if(got)return got}}catch(e){}}"
+            + "return ''}"
+            + "try{return find(f.contentDocument)}catch(e){return 'error: '+e}})()"))
+    }
+    // Run apart by the test above; skipped in the run of every test. Each
+    // place in turn, in a view of its own: shown, sampled while it is, its
+    // marquees' words measured a second apart, and closed.
+    function test_z_marquee_apart() {
+        if (testTools.apart() !== "BookStyles::test_z_marquee_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        if (made.width) {
+            const window = testCase.Window.window
+            window.width = made.width
+            window.height = made.height
+            testCase.width = made.width
+            testCase.height = made.height
+        }
+        open(made.book, 0, testCase.width, testCase.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        const failed = []
+        const check = function (condition, message) {
+            if (!condition)
+                failed.push(message)
+        }
+        for (let i = 0; i < marqueePlaces.length; ++i) {
+            const place = marqueePlaces[i]
+            const index = i + 1
+            const before = testTools.ownResidentMb()
+            leadingSampler.peakMb = before
+            leadingSampler.start()
+            open(made.book, index, testCase.width, testCase.height)
+            const ends = []
+            child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+            waitForText(index, text => text.indexOf(boxesText) !== -1, 60000, "the " + place + " shown")
+            wait(3000)
+            const marquees = marqueesIn(index)
+            console.log("marquee " + place + ": marquees left " + marquees)
+            check(marquees === "0",
+                  "marquees of the " + place + " served: " + marquees)
+            // Nothing moves: the words stand where they were a second
+            // before (where the chapter may read them), and the page rests.
+            const first = marqueeWordsAt(index)
+            const busyBefore = child("renderProcessWatch").busyMs
+            const clock = Date.now()
+            wait(1000)
+            const second = marqueeWordsAt(index)
+            const still = first === second
+            wait(1000)
+            const share = Math.round(100 * (child("renderProcessWatch").busyMs - busyBefore) / (Date.now() - clock))
+            console.log("marquee " + place + ": words at " + first + " then " + second + ", " + share
+                        + " % of a processor once shown")
+            check(still, "the " + place + " moves")
+            check(share < 50, "the " + place + " keeps " + share + " % of a processor busy once shown")
+            check(ends.length === 0, "the watch ended the " + place + ": " + ends.join(", "))
+            const text = chapterText(index)
+            check(text.indexOf(boxesText) !== -1, "the reader no longer shows the " + place + ": " + text)
+            check(index > 2 || text.indexOf(marqueeText) !== -1, "the " + place + "'s words read: " + text.substring(0, 200))
+            const shown = testTools.ownResidentMb()
+            view.destroy()
+            view = null
+            wait(2500)
+            leadingSampler.stop()
+            console.log("marquee " + place + ": before " + Math.round(before) + " MB, shown " + Math.round(shown)
+                        + " MB, peak " + Math.round(leadingSampler.peakMb) + " MB, closed "
+                        + Math.round(testTools.ownResidentMb()) + " MB")
+        }
+        verify(failed.length === 0, failed.join("; "))
+    }
+    // A plain chapter with one marquee: its words are drawn where the book
+    // put them, and stay there.
+    function test_one_marquee_drawn_still() {
+        if (testTools.environment("PAPERLOOM_TEST_STYLE_ROWS") !== "")
+            skip("the suite's rows")
+        const book = writeBook("one-marquee.epub",
+                               [{ file: "one.xhtml",
+                                  content: xhtml("", "<p id=\"text\">" + plainText + "</p><marquee scrollamount=\"20\" "
+                                                     + "style=\"font-size: 40px\">" + marqueeText + "</marquee>"
+                                                     + "<p>After.</p>") },
+                                { file: "one.html", type: "text/html",
+                                  content: "<!DOCTYPE html><title>t</title><p id=\"text\">" + plainText + "</p>"
+                                           + "<p id=\"outer\"><marquee><p>" + marqueeText + "</p></marquee></p>" }], [])
+        verify(book !== "", "book written")
+        open(book, 0, testCase.width, testCase.height)
+        const text = waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the chapter shown")
+        verify(text.indexOf(marqueeText) !== -1, "the marquee's words read: " + text)
+        wait(500)
+        const first = marqueeWordsAt(0)
+        wait(700)
+        const second = marqueeWordsAt(0)
+        verify(/^-?\d+,-?\d+$/.test(first), "the marquee's words measured: " + first)
+        compare(second, first, "the marquee's words stand still")
+        compare(marqueesIn(0), "0", "marquees served")
+        // Drawn where the book put them: after the first paragraph, on the
+        // page, in the reader's text colour.
+        const where = runInPage("(function(){var d=document.getElementById('chapter-frame-0').contentDocument;"
+                                + "var r=d.getElementsByTagName('p')[0].nextElementSibling.getBoundingClientRect();"
+                                + "return [Math.round(r.left),Math.round(r.top),Math.round(r.width),Math.round(r.height)].join(',')})()")
+        const box = String(where).split(",").map(Number)
+        verify(box.length === 4 && box[2] > 0 && box[3] >= 40 && box[0] >= 0 && box[0] < testCase.width,
+               "the marquee's words are on the page: " + where)
+        view.destroy()
+        view = null
+        // HTML builds the tree of the element it is served as as it would
+        // the marquee's: a paragraph in it stays in the paragraph around it
+        // (the depth the reader counted is the depth the engine builds).
+        open(book, 1, testCase.width, testCase.height)
+        const html = waitForText(1, text => text.indexOf(plainText) !== -1, 60000, "the HTML chapter shown")
+        verify(html.indexOf(marqueeText) !== -1, "the marquee's words read: " + html)
+        compare(String(runInPage("(function(){var d=document.getElementById('chapter-frame-1').contentDocument;"
+                                 + "var o=d.getElementById('outer');return o.getElementsByTagName('p').length+' '"
+                                 + "+o.firstElementChild.localName+' '+(o.firstElementChild instanceof d.defaultView.HTMLUnknownElement)})()")),
+                "1 applet true", "the tree built around the marquee's content")
+        compare(marqueesIn(1), "0", "marquees served")
+        view.destroy()
+        view = null
+    }
+
+    // ---- What else the engine moves by itself ---------------------------------------
+    //
+    // Every other element the engine moves without a style of the book's,
+    // by the hundred under page-sized translucent boxes: animated GIF, PNG
+    // and WebP pictures, a drawing animated by SVG's own animations shown
+    // as a picture (beyond any script), progress bars without a value,
+    // details opened, a caret in editable content and form controls. None
+    // makes a layer of its own for the compositor: each is drawn within its
+    // box, in the page's own tiles, so the program's own process stays
+    // within the page's bound and gives back what it held when the book is
+    // closed, and the reader reads on. What keeps drawing is the watch's to
+    // bound (a page shown that keeps a processor half busy is ended).
+    readonly property var movingMembers: ["gif", "png", "webp", "svg picture", "progress", "details", "caret",
+                                          "text field", "text field focused", "range", "select", "button",
+                                          "checkbox", "controls"]
+    function movingBook(member, count) {
+        const pictures = { "gif": "a.gif", "png": "a.png", "webp": "a.webp", "svg picture": "d.svg" }
+        let unit = ""
+        if (pictures[member])
+            unit = "<img src=\"" + pictures[member] + "\" alt=\"\" style=\"width: 40vw; height: 40vh\"/>"
+        else if (member === "progress")
+            unit = "<progress></progress><progress></progress>"
+        else if (member === "details")
+            unit = "<details open=\"\"><summary>Summary</summary><p>Inside.</p></details>"
+        else if (member === "caret")
+            unit = "<div contenteditable=\"true\" autofocus=\"\">Editable.</div>"
+        else if (member === "text field")
+            unit = "<input type=\"text\" value=\"Text.\"/>"
+        else if (member === "text field focused")
+            unit = "<input type=\"text\" value=\"Text.\" autofocus=\"\"/>"
+        else if (member === "range")
+            unit = "<input type=\"range\"/>"
+        else if (member === "select")
+            unit = "<select><option>a</option><option>b</option></select>"
+        else if (member === "button")
+            unit = "<button>b</button>"
+        else if (member === "checkbox")
+            unit = "<input type=\"checkbox\" checked=\"\"/>"
+        else if (member === "controls")
+            unit = "<input type=\"text\" autofocus=\"\"/><input type=\"range\"/><select><option>a</option></select>"
+                   + "<button>b</button><input type=\"checkbox\" checked=\"\"/>"
+        const chapter = { file: "moving.xhtml",
+                          content: xhtml("<style>.b { " + box + "opacity: 0.99 }</style>",
+                                         "<p>" + boxesText + "</p>" + repeated("<div class=\"b\">" + unit + "</div>", count)) }
+        const extra = [{ file: "a.gif", content: testTools.animatedPicture("GIF", 1, 1), type: "image/gif" },
+                       { file: "a.png", content: testTools.animatedPicture("PNG", 64, 64), type: "image/png" },
+                       { file: "a.webp", content: testTools.animatedPicture("WEBP", 64, 64), type: "image/webp" },
+                       { file: "d.svg", type: "image/svg+xml",
+                         content: "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+                                  + "<rect width=\"300\" height=\"200\" fill=\"#eee\"><animate attributeName=\"x\" "
+                                  + "from=\"0\" to=\"50\" dur=\"1s\" repeatCount=\"indefinite\"/></rect></svg>" }]
+        return writeBook("moving-" + member.replace(" ", "-") + "-" + count + ".epub", [plainChapter, chapter], extra)
+    }
+    function test_self_moving_data() {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        const size = which === "large" ? [1920, 1200] : [1000, 700]
+        return movingMembers.map(member => ({ tag: member + ", 300 boxes at " + size[0] + "x" + size[1], member: member,
+                                              count: 300, width: size[0], height: size[1] }))
+    }
+    function test_self_moving(data) {
+        const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
+        if (which !== "" && which !== "large")
+            skip("the suite's rows and the large ones")
+        const book = movingBook(data.member, data.count)
+        verify(book !== "", "book written")
+        const run = testTools.runApartWatched("BookStyles::test_z_moving_apart",
+                                              JSON.stringify({ book: book, width: data.width, height: data.height }),
+                                              180000, 2560)
+        const lines = run.output.split("\n").filter(line => /moving |renderwatch|FAIL!|Loc:/.test(line))
+        const said = "peak of the program and its web processes " + Math.round(run.peakMb) + " MB, of the program alone "
+                     + Math.round(run.ownPeakMb) + " MB, in " + run.ms + " ms\n" + lines.join("\n")
+        console.log(data.tag + ": " + said)
+        runsApart.push(data.tag + ": own peak " + Math.round(run.ownPeakMb) + " MB, peak " + Math.round(run.peakMb)
+                       + " MB; " + lines.filter(line => /moving book/.test(line)).join(" "))
+        holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
+                                + run.output.substring(run.output.length - 3000))
+        // Hundreds of boxes of five controls together (each control alone
+        // holds) take the program's own process past the bound until the
+        // watch ends the page: an open fault.
+        if (data.member === "controls")
+            expectFail(data.tag, "five form controls a box under 300 translucent boxes: 1.2 GB of the program's own")
+        holds(data.tag, run, run.ownPeakMb <= 600, "the program's own peak: " + said)
+        const closed = /moving book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
+        holds(data.tag, run, closed, "the program's memory around the book")
+        holds(data.tag, run, Number(closed[3]) - Number(closed[1]) <= 128, closed[0])
+    }
+    // Run apart by the test above; skipped in the run of every test.
+    function test_z_moving_apart() {
+        if (testTools.apart() !== "BookStyles::test_z_moving_apart")
+            skip("runs in a process of its own")
+        const made = JSON.parse(testTools.apartRow())
+        const window = testCase.Window.window
+        window.width = made.width
+        window.height = made.height
+        testCase.width = made.width
+        testCase.height = made.height
+        open(made.book, 0, made.width, made.height)
+        waitForText(0, text => text.indexOf(plainText) !== -1, 60000, "the plain chapter shown")
+        view.destroy()
+        view = null
+        wait(2000)
+        const before = testTools.ownResidentMb()
+        open(made.book, 1, made.width, made.height)
+        const ends = []
+        child("renderProcessWatch").ended.connect(function (pid, reason) { ends.push(reason) })
+        waitForText(1, text => text.indexOf(boxesText) !== -1, 60000, "the chapter shown")
+        wait(3000)
+        const busyBefore = child("renderProcessWatch").busyMs
+        const clock = Date.now()
+        wait(3000)
+        const share = Math.round(100 * (child("renderProcessWatch").busyMs - busyBefore) / (Date.now() - clock))
+        const shown = testTools.ownResidentMb()
+        console.log("moving book: " + share + " % of a processor once shown, ended " + (ends.join(", ") || "never"))
+        // Shown again, if the watch ended it for what it kept drawing.
+        const text = waitForText(1, text => text !== "", 60000, "the chapter still shown")
+        verify(text.indexOf(boxesText) !== -1 || text === notice, "the chapter reads: " + text.substring(0, 200))
+        view.destroy()
+        view = null
+        wait(5000)
+        console.log("moving book: before " + Math.round(before) + " MB, shown " + Math.round(shown) + " MB, closed "
+                    + Math.round(testTools.ownResidentMb()) + " MB")
     }
 
     // A chapter of plain HTML that leaves html, head and body out is drawn
