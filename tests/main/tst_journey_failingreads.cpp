@@ -37,6 +37,41 @@ QRect bookArea(QSize size)
     return QRect(QPoint(48, 72), size - QSize(96, 162));
 }
 
+// A guest's library holding the novel, the program started over the layer
+// under the library's file (passing every read for now) and its window
+// taken. Fails the running test when any step does.
+void guestWithTheNovelOverTheLayer(Session &session, const QString &control, WId &window, QSize &size)
+{
+    session.begin();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(setDisk(control, "pass"));
+    qputenv("LD_PRELOAD", PAPERLOOM_FAILING_DISK_PATH);
+    qputenv("FAILING_DISK_FILE", QFile::encodeName(libraryFileOf(session.profile)));
+    qputenv("FAILING_DISK_CONTROL", QFile::encodeName(control));
+    session.start();
+    continueAsGuest(session);
+    if (QTest::currentTestFailed())
+        return;
+    takeWindow(window, size);
+    addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
+    if (QTest::currentTestFailed())
+        return;
+    settle(window, 2000);
+}
+
+// The program stopped, its output kept under `name`, and the layer taken
+// away from whatever starts next.
+void endOnSoundDisk(Session &session, const QString &name)
+{
+    if (session.app.state() != QProcess::NotRunning)
+        stop(session.app);
+    JourneySteps::keepOutput(session.app, session.seen, name);
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("FAILING_DISK_FILE");
+    qunsetenv("FAILING_DISK_CONTROL");
+}
+
 } // namespace
 
 // A guest's novel on a disk that fails one read of the library's file in
@@ -59,33 +94,13 @@ private slots:
     {
         const QString control = m_control.filePath(QStringLiteral("control"));
         Session session;
-        session.begin();
-        if (QTest::currentTestFailed())
-            return;
         auto &[fake, profile, app, seen] = session;
-        const auto keep = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning)
-                stop(app);
-            JourneySteps::keepOutput(app, seen, QStringLiteral("journey-failingreads-bookmark"));
-            qunsetenv("LD_PRELOAD");
-            qunsetenv("FAILING_DISK_FILE");
-            qunsetenv("FAILING_DISK_CONTROL");
-        });
-        QVERIFY(setDisk(control, "pass"));
-        qputenv("LD_PRELOAD", PAPERLOOM_FAILING_DISK_PATH);
-        qputenv("FAILING_DISK_FILE", QFile::encodeName(libraryFileOf(profile)));
-        qputenv("FAILING_DISK_CONTROL", QFile::encodeName(control));
+        const auto keep = qScopeGuard([&] { endOnSoundDisk(session, QStringLiteral("journey-failingreads-bookmark")); });
         WId window = 0;
         QSize size;
-        session.start();
-        continueAsGuest(session);
+        guestWithTheNovelOverTheLayer(session, control, window, size);
         if (QTest::currentTestFailed())
             return;
-        takeWindow(window, size);
-        addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
-        if (QTest::currentTestFailed())
-            return;
-        settle(window, 2000);
 
         // Started again, the disk failing from the moment the window shows.
         stop(app);
@@ -176,33 +191,13 @@ void JourneyFailingReadsTest::theDisksFailingIsSaidInTheReader()
 {
     const QString control = m_control.filePath(QStringLiteral("control-reader"));
     Session session;
-    session.begin();
-    if (QTest::currentTestFailed())
-        return;
     auto &[fake, profile, app, seen] = session;
-    const auto keep = qScopeGuard([&] {
-        if (app.state() != QProcess::NotRunning)
-            stop(app);
-        JourneySteps::keepOutput(app, seen, QStringLiteral("journey-failingreads-reader"));
-        qunsetenv("LD_PRELOAD");
-        qunsetenv("FAILING_DISK_FILE");
-        qunsetenv("FAILING_DISK_CONTROL");
-    });
-    QVERIFY(setDisk(control, "pass"));
-    qputenv("LD_PRELOAD", PAPERLOOM_FAILING_DISK_PATH);
-    qputenv("FAILING_DISK_FILE", QFile::encodeName(libraryFileOf(profile)));
-    qputenv("FAILING_DISK_CONTROL", QFile::encodeName(control));
+    const auto keep = qScopeGuard([&] { endOnSoundDisk(session, QStringLiteral("journey-failingreads-reader")); });
     WId window = 0;
     QSize size;
-    session.start();
-    continueAsGuest(session);
+    guestWithTheNovelOverTheLayer(session, control, window, size);
     if (QTest::currentTestFailed())
         return;
-    takeWindow(window, size);
-    addBooks(session, window, {dataFile(QStringLiteral("epub/moby-dick.epub"))});
-    if (QTest::currentTestFailed())
-        return;
-    settle(window, 2000);
     ScreenReaderListener listener(session);
     QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
     listener.hearEverything();
