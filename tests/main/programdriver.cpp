@@ -1770,14 +1770,15 @@ QPoint contentsEntry(int row)
 
 QPoint searchResult(int index, bool titled)
 {
-    // Below the search field and its line (measured on the drawn panel: the
-    // first result's middle 172 down); each result is a chapter's title
+    // Below the search field, its line and the search's total, drawn once
+    // the book is searched through (30; measured on the drawn panel: the
+    // first result's middle 202 down); each result is a chapter's title
     // over a line of text with Theme.size.searchResultPadding (15) above and
     // below, 70 apart. Untitled (SearchPanel.qml without a chapter title) a
-    // result is its line alone: the first one's middle 160 down, 47 apart.
+    // result is its line alone: the first one's middle 190 down, 47 apart.
     if (!titled)
-        return {170, 160 + index * 47};
-    return {170, 172 + index * 70};
+        return {170, 190 + index * 47};
+    return {170, 202 + index * 70};
 }
 
 namespace {
