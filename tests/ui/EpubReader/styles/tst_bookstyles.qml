@@ -997,8 +997,8 @@ TestCase {
     }
     function test_marquee_boxes(data) {
         const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
-        if (which !== "" && which !== "large")
-            skip("the suite's rows and the large ones")
+        if (which !== "")
+            skip("the suite's rows")
         const book = marqueeBook(data.count)
         verify(book !== "", "book written")
         const run = testTools.runApartWatched("BookStyles::test_z_marquee_apart",
@@ -1223,8 +1223,8 @@ TestCase {
     }
     function test_self_moving(data) {
         const which = testTools.environment("PAPERLOOM_TEST_STYLE_ROWS")
-        if (which !== "" && which !== "large")
-            skip("the suite's rows and the large ones")
+        if (which !== "")
+            skip("the suite's rows")
         const book = movingBook(data.member, data.count)
         verify(book !== "", "book written")
         const run = testTools.runApartWatched("BookStyles::test_z_moving_apart",
