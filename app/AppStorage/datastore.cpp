@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
+#include <utils/futureresult.h>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtQml/QJSEngine>
@@ -177,7 +178,7 @@ void DataStore::seekMissingCovers(int userId, const QJsonArray &books)
             book.value(QStringLiteral("upload")).toObject().value(QStringLiteral("digest")).toString();
         // (the cover, and whether to look again when the book is next
         // shown: it had its cover after all, or there was no room for it)
-        QtConcurrent::run(&importPool,
+        whenFinished(QtConcurrent::run(&importPool,
                           [book, path, digest, userId]() -> std::pair<QJsonObject, bool> {
                               // Drawn only beside a copy the import made.
                               const QString added = StoredPaths::cleanAbsolute(DataBase::booksFolder())
@@ -189,8 +190,8 @@ void DataStore::seekMissingCovers(int userId, const QJsonArray &books)
                               bool unwritten = false;
                               const QJsonObject cover = BookImport::coverOfKeptBook(path, digest, &unwritten);
                               return {cover, unwritten};
-                          })
-            .then(this, [this, userId, localId, book](const std::pair<QJsonObject, bool> &found) {
+                          }),
+            this, [this, userId, localId, book](const std::pair<QJsonObject, bool> &found) {
                 if (found.second)
                     m_coversSought.remove(localId);
                 if (!found.first.isEmpty())
@@ -201,12 +202,13 @@ void DataStore::seekMissingCovers(int userId, const QJsonArray &books)
 
 void DataStore::editBook(int localBookId, QJsonObject changes)
 {
-    QtConcurrent::run(&editPool, [changes] { return preparedEdit(changes); })
-        .then(this, [this, localBookId](const QJsonObject &prepared) {
-            if (prepared.isEmpty())
-                return;
-            DATABASE_CHANGE("book edit", changeSubject({{"localBookId", localBookId}}), editBook, localBookId, prepared);
-        });
+    whenFinished(QtConcurrent::run(&editPool, [changes] { return preparedEdit(changes); }), this,
+                 [this, localBookId](const QJsonObject &prepared) {
+                     if (prepared.isEmpty())
+                         return;
+                     DATABASE_CHANGE("book edit", changeSubject({{"localBookId", localBookId}}), editBook, localBookId,
+                                     prepared);
+                 });
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "downloadmanager.h"
 #include "freedmemory.h"
 
+#include <utils/futureresult.h>
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QBuffer>
 #include <QtCore/QCache>
@@ -162,15 +164,15 @@ QQuickImageResponse *CachedAsyncImageProvider::requestImageResponse(const QStrin
                     response->answer(decoded);
                     return;
                 }
-                store->decode(bytes, requestedSize)
-                    .then(response, [weak, response, id, requestedSize](const Decoded &result) {
-                        if (const std::shared_ptr<CachedImageStore> kept = weak.lock())
-                            kept->keep(id, requestedSize, result.first);
-                        if (result.first.isNull())
-                            response->fail(result.second);
-                        else
-                            response->answer(result.first);
-                    });
+                whenFinished(store->decode(bytes, requestedSize), response,
+                             [weak, response, id, requestedSize](const Decoded &result) {
+                                 if (const std::shared_ptr<CachedImageStore> kept = weak.lock())
+                                     kept->keep(id, requestedSize, result.first);
+                                 if (result.first.isNull())
+                                     response->fail(result.second);
+                                 else
+                                     response->answer(result.first);
+                             });
             });
     connect(this, &CachedAsyncImageProvider::failed, response, [response, id](const QString &answered, const QString &error) {
         if (answered == id)
@@ -231,23 +233,23 @@ void CachedAsyncImageProvider::accept(const QString &id, const QByteArray &bytes
         QMutexLocker locker(&m_store->lock);
         requested = m_store->waitingSizes.value(id);
     }
-    m_store->decode(bytes, requested)
-        .then(this, [this, id, bytes, store, requested, onUndecodable](const Decoded &decoded) {
-            if (decoded.first.isNull()) {
-                qCDebug(lcCachedImages) << "image bytes do not decode" << id << decoded.second;
-                onUndecodable(id);
-                return;
-            }
-            if (store)
-                DataStore::instance()->storeCover(id, bytes);
-            {
-                QMutexLocker locker(&m_store->lock);
-                m_store->waitingSizes.remove(id);
-                m_store->encoded.insert(id, new QByteArray(bytes), qMax<qint64>(1, bytes.size()));
-            }
-            m_store->keep(id, requested, decoded.first);
-            emit bytesReady(id, bytes);
-        });
+    whenFinished(m_store->decode(bytes, requested), this,
+                 [this, id, bytes, store, requested, onUndecodable](const Decoded &decoded) {
+                     if (decoded.first.isNull()) {
+                         qCDebug(lcCachedImages) << "image bytes do not decode" << id << decoded.second;
+                         onUndecodable(id);
+                         return;
+                     }
+                     if (store)
+                         DataStore::instance()->storeCover(id, bytes);
+                     {
+                         QMutexLocker locker(&m_store->lock);
+                         m_store->waitingSizes.remove(id);
+                         m_store->encoded.insert(id, new QByteArray(bytes), qMax<qint64>(1, bytes.size()));
+                     }
+                     m_store->keep(id, requested, decoded.first);
+                     emit bytesReady(id, bytes);
+                 });
 }
 
 QImage CachedAsyncImageProvider::decodeAt(const QByteArray &bytes, const QSize &requestedSize, QString *error)

@@ -15,6 +15,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStorageInfo>
+#include <utils/futureresult.h>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtCore/QWaitCondition>
@@ -402,22 +403,22 @@ public:
             return;
         while (m_next < m_files.size() && m_next - m_handedOn < lookAhead) {
             const qsizetype index = m_next++;
-            QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(index), m_turns, index)
-                .then(m_context, [run = shared_from_this(), index](const StartedImport &started) {
-                    run->finish(index, started);
-                });
+            whenFinished(QtConcurrent::run(m_pool, &beginImport, m_userId, m_files.at(index), m_turns, index),
+                         m_context, [run = shared_from_this(), index](const StartedImport &started) {
+                             run->finish(index, started);
+                         });
         }
     }
 
 private:
     void finish(qsizetype index, const StartedImport &started)
     {
-        QtConcurrent::run(m_pool, &finishImport, started)
-            .then(m_context, [run = shared_from_this(), index](const ImportedBook &imported) {
-                run->m_finished.insert(index, imported);
-                run->handOn();
-                run->beginMore();
-            });
+        whenFinished(QtConcurrent::run(m_pool, &finishImport, started), m_context,
+                     [run = shared_from_this(), index](const ImportedBook &imported) {
+                         run->m_finished.insert(index, imported);
+                         run->handOn();
+                         run->beginMore();
+                     });
     }
 
     // The finished books next in the list, in its order.
@@ -475,7 +476,10 @@ QJsonObject coverOfKeptBook(const QString &copyPath, const QString &digest, bool
     if (info.format == BookFile::Unknown)
         return {};
     const QString coverPath = QStringLiteral("%1.%2.jpg").arg(copyPath, named.left(coverDigestChars));
-    const QJsonObject cover = writeCover(info.cover, copyPath, named, false);
+    // A file at the cover's name is one no row names (the row lacks its
+    // cover): one drawn as the program ended, before its row was told. It
+    // is drawn again in its place. A folder there stays in the way.
+    const QJsonObject cover = writeCover(info.cover, copyPath, named, true);
     // A picture that could not be written, where nothing was in its way, is
     // one to try again once there is room.
     if (unwritten)

@@ -122,6 +122,13 @@ Kept keptBooks(DataStore &store, int userId)
     return kept;
 }
 
+// For a failure's message: the files there and those the rows name.
+QString filesAndNames(DataStore &store, int userId)
+{
+    return QStringLiteral("files: %1; named: %2")
+        .arg(filesBelow(userId).join(QStringLiteral(", ")), keptBooks(store, userId).named.join(QStringLiteral(", ")));
+}
+
 QStringList linesStarting(const QByteArray &output, const QByteArray &word)
 {
     QStringList found;
@@ -216,9 +223,14 @@ void tst_ImportEnds::checkAfterRestart(const QString &dbFolder, int userId, cons
     DataStore store;
     store.openDatabase(dbFolder);
     QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
+    // As the shelf's upload queue asks at the start; the covers that were
+    // not kept are drawn again from the answer (their files come before the
+    // rows that name them).
+    store.requestPendingUploads(userId);
+    QTRY_VERIFY2_WITH_TIMEOUT(filesBelow(userId) == keptBooks(store, userId).named,
+                              qPrintable(filesAndNames(store, userId)), 20000);
     Kept kept = keptBooks(store, userId);
     QVERIFY2(kept.problems.isEmpty(), qPrintable(kept.problems.join('\n')));
-    QCOMPARE(filesBelow(userId), kept.named);
     for (const QString &name : answeredAdded)
         QVERIFY2(kept.copies.contains(name), qPrintable(name + " was answered as added and is not kept"));
 
@@ -325,6 +337,9 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether_data()
     QTest::newRow("the copy") << "copy" << 41;
     QTest::newRow("the copy, the disk full midway") << "copy midway" << 44;
     QTest::newRow("the cover") << "cover" << 42;
+    // The cover drawn again after all, as the program ended: its picture
+    // written, its row never told. The next start takes it.
+    QTest::newRow("the cover, drawn as the program ended") << "cover drawn" << 46;
     QTest::newRow("the cover, the disk full midway") << "cover midway" << 45;
     QTest::newRow("the row") << "row" << 43;
 }
@@ -393,7 +408,7 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
             inTheWay = addedDir(userId);
             QVERIFY(BookTest::writeFile(inTheWay, "in the way"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not copy a book added from this computer:"));
-        } else if (step == "cover") {
+        } else if (step == "cover" || step == "cover drawn") {
             // The cover's name is taken by a folder: it cannot be written.
             const QString digest = BookFile::digest(book.toLocalFile()).left(12);
             inTheWay = addedDir(userId) + "/" + name + "." + digest + ".jpg";
@@ -413,7 +428,7 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
             const Kept kept = keptBooks(store, userId);
             QCOMPARE(kept.copies, added);
             QVERIFY(kept.problems.isEmpty());
-        } else if (step == "cover") {
+        } else if (step == "cover" || step == "cover drawn") {
             QCOMPARE(added, QStringList{name});
             const Kept kept = keptBooks(store, userId);
             QCOMPARE(kept.copies, QStringList{name});
@@ -427,17 +442,27 @@ void tst_ImportEnds::aFailedStepKeepsRowAndFilesTogether()
             if (!inTheWay.isEmpty())
                 QVERIFY(QFile::remove(inTheWay));
         }
-        // What the failure left now, before any restart.
-        QCOMPARE(filesBelow(userId), keptBooks(store, userId).named);
+        // What the failure left now, before any restart (a cover drawn again
+        // meanwhile comes before its row names it).
+        QTRY_VERIFY2_WITH_TIMEOUT(filesBelow(userId) == keptBooks(store, userId).named,
+                                  qPrintable(filesAndNames(store, userId)), 20000);
         StoreSql::sql(&store, "PRAGMA max_page_count = 1000000;");
         store.closeDatabase();
+    }
+    if (step == "cover drawn") {
+        const QString digest = BookFile::digest(book.toLocalFile()).left(12);
+        QVERIFY(BookTest::writeFile(addedDir(userId) + "/" + name + "." + digest + ".jpg", "a cover no row names"));
     }
     if (step == "cover midway") {
         // The book is none of the twelve that the restart's check adds again.
         DataStore store;
         store.openDatabase(dbDir.path());
         QTRY_VERIFY_WITH_TIMEOUT(store.ready(), 30000);
-        QCOMPARE(filesBelow(userId), keptBooks(store, userId).named);
+        // The cover the disk had no room for is drawn again by the start:
+        // its file, then its row.
+        store.requestPendingUploads(userId);
+        QTRY_VERIFY2_WITH_TIMEOUT(filesBelow(userId) == keptBooks(store, userId).named,
+                              qPrintable(filesAndNames(store, userId)), 20000);
         QCOMPARE(keptBooks(store, userId).copies, added);
         store.closeDatabase();
         return;

@@ -359,9 +359,18 @@ TestCase {
         view.destroy()
         view = null
         wait(200)
-        compare(kept.length, keptBefore + 1, "the place turned to is kept as the book closes")
+        // Kept as the book closes; once more when the page measured the
+        // turn only after that (then with its CFI): each time the page
+        // turned to, never the one before.
+        verify(kept.length > keptBefore, "the place turned to is kept as the book closes")
+        verify(kept[keptBefore].page_position_in_book > kept[keptBefore - 1].page_position_in_book,
+               "kept after the page before it: " + JSON.stringify(kept.slice(keptBefore - 1)))
+        for (let k = keptBefore; k < kept.length; ++k) {
+            compare(kept[k].chapter_index, 1)
+            compare(kept[k].page_position_in_book, kept[keptBefore].page_position_in_book,
+                    "the page turned to: " + JSON.stringify(kept[k]))
+        }
         const record = kept[kept.length - 1]
-        compare(record.chapter_index, 1)
 
         open(data.to[0], data.to[1], false, record)
         settle()
