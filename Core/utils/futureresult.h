@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -33,4 +35,11 @@ void whenFinished(QFuture<T> future, QObject *context, Done &&done)
                              done(ended.result());
                      });
     watcher->setFuture(std::move(future));
+}
+
+// Hands on, now, the results of work that has ended to their receivers on
+// this thread (whenFinished), as a close that waits for its work does.
+inline void deliverFinishedResults()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
 }

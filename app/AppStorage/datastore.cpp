@@ -260,12 +260,13 @@ void DataStore::openDatabase(const QString &path)
 void DataStore::finishBooksInProgress()
 {
     // A book whose copy is made gets its record, instead of a copy no row
-    // names. The pools' answers come back as queued calls to this object,
-    // and the answer to a book's first half queues its second.
+    // names. The pools' answers come back by whenFinished, and the answer
+    // to a book's first half starts its second.
     m_closing = true;
     do {
         importPool.waitForDone();
         editPool.waitForDone();
+        deliverFinishedResults();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     } while (importPool.activeThreadCount() > 0 || editPool.activeThreadCount() > 0);
 }

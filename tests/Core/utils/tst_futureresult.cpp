@@ -25,6 +25,7 @@ private Q_SLOTS:
     void eachResultOnceAsTheWorkEnds();
     void nothingAfterTheReceiverWent();
     void nothingForWorkThatThrew();
+    void handedOnAtOnceWhenAsked();
     void noOtherContinuationInTheProgram();
 };
 
@@ -115,6 +116,30 @@ void tst_FutureResult::nothingForWorkThatThrew()
     QVERIFY(pool.waitForDone(10000));
     QCoreApplication::processEvents();
     QCOMPARE(calls, 0);
+}
+
+// A close that waits for its work hands the results on before it goes on,
+// with no event loop: each, and the work each of them starts in turn.
+void tst_FutureResult::handedOnAtOnceWhenAsked()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    QObject receiver;
+    QStringList handed;
+    for (int i = 0; i < 20; ++i) {
+        whenFinished(QtConcurrent::run(&pool, [i] { return i; }), &receiver, [&](int first) {
+            handed << QString::number(first);
+            whenFinished(QtConcurrent::run(&pool, [first] { return first; }), &receiver,
+                         [&handed](int second) { handed << QStringLiteral("then %1").arg(second); });
+        });
+    }
+    for (int round = 0; round < 100 && handed.size() < 40; ++round) {
+        pool.waitForDone();
+        deliverFinishedResults();
+    }
+    QCOMPARE(handed.size(), 40);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(handed.indexOf(QString::number(i)) < handed.indexOf(QStringLiteral("then %1").arg(i)));
 }
 
 // A continuation attached to a future by QFuture::then can be run twice on
