@@ -259,6 +259,22 @@ QString AppCapabilities::displayName()
     return QCoreApplication::applicationName();
 }
 
+QString AppCapabilities::productName()
+{
+    return QStringLiteral(PAPERLOOM_PRODUCT_NAME);
+}
+
+QString AppCapabilities::buildVersion()
+{
+    return QStringLiteral(PAPERLOOM_BUILD_VERSION);
+}
+
+QString AppCapabilities::aboutLine() const
+{
+    const QString version = m_versionDescription.trimmed().isEmpty() ? buildVersion() : m_versionDescription;
+    return productName() + QLatin1Char(' ') + version;
+}
+
 void AppCapabilities::setVersionDescription(const QString &description)
 {
     m_versionDescription = description;

@@ -41,6 +41,7 @@ class CORE_EXPORT AppCapabilities : public QObject
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged FINAL)
     Q_PROPERTY(QString versionDescription READ versionDescription CONSTANT FINAL)
     Q_PROPERTY(QString displayName READ displayName CONSTANT FINAL)
+    Q_PROPERTY(QString aboutLine READ aboutLine CONSTANT FINAL)
 
 public:
     static AppCapabilities *instance();
@@ -65,6 +66,13 @@ public:
     bool isOnline() const;
     QString versionDescription() const;
     static QString displayName();
+    // The program's name and version as the build made them: never empty,
+    // whatever the start-up has set or not set yet.
+    static QString productName();
+    static QString buildVersion();
+    // What the About box says: the program's name and the version
+    // description, or the build's version while none has been set.
+    QString aboutLine() const;
 
     // Set once by the start-up, before QML loads: version and build id.
     void setVersionDescription(const QString &description);

@@ -71,9 +71,9 @@ void loadFonts()
 int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Paperloom"));
-    QCoreApplication::setApplicationName(QStringLiteral("Paperloom"));
+    QCoreApplication::setApplicationName(AppCapabilities::productName());
     QCoreApplication::setOrganizationDomain(QStringLiteral(PAPERLOOM_ORGANIZATION_DOMAIN));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(1).arg(5).arg(46));
+    QCoreApplication::setApplicationVersion(AppCapabilities::buildVersion());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     // The web engine is loaded with the first EPUB view (the plug-in

@@ -386,8 +386,15 @@ void TstAppCapabilities::properties()
     QCOMPARE(caps()->networkAccessManager()->transferTimeout(), 30000);
     QCOMPARE(caps()->networkAccessManager()->parent(), caps());
     QCOMPARE(AppCapabilities::displayName(), QStringLiteral("tst_appcapabilities"));
+    // The About line is the build's name and version, whatever the
+    // application was called, and the version description once given.
+    QCOMPARE(AppCapabilities::productName(), QStringLiteral("Paperloom"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(AppCapabilities::buildVersion()).hasMatch(),
+             qPrintable(AppCapabilities::buildVersion()));
+    QCOMPARE(caps()->property("aboutLine").toString(), QStringLiteral("Paperloom ") + AppCapabilities::buildVersion());
     caps()->setVersionDescription(QStringLiteral("1.5.46 (abc)"));
     QCOMPARE(caps()->property("versionDescription").toString(), QStringLiteral("1.5.46 (abc)"));
+    QCOMPARE(caps()->property("aboutLine").toString(), QStringLiteral("Paperloom 1.5.46 (abc)"));
     QCOMPARE(AppCapabilities::create(nullptr, nullptr), caps());
     QSignalSpy reload(caps(), &AppCapabilities::reloadQml);
     caps()->triggerReloadQml();

@@ -1,12 +1,20 @@
 #include "journeysteps.h"
 #include "programdriver.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace ProgramDriver;
 using JourneySteps::focusHeard;
@@ -60,6 +68,78 @@ std::optional<ShownItem> shownControl(const Session &session, const QString &nam
             found = item;
     }
     return found;
+}
+
+// A disk of its own under `path` (a tmpfs of `bytes`) that a filler file
+// leaves no room on; gone, lazily, when it ends.
+class FullDisk
+{
+public:
+    FullDisk() = default;
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+    ~FullDisk()
+    {
+        if (!m_path.isEmpty())
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+
+    bool mount(const QString &path, qint64 bytes)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_path = path;
+        return true;
+    }
+    // Writes until the disk takes no more.
+    bool fill()
+    {
+        const QByteArray path = QFile::encodeName(m_path + QStringLiteral("/filler"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray chunk(64 * 1024, 'x');
+        while (::write(fd, chunk.constData(), size_t(chunk.size())) > 0) {
+        }
+        // The last blocks a smaller write still finds.
+        while (::write(fd, chunk.constData(), 1) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+    QString error() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+// The About line of the guest's settings, opened from the user menu by the
+// keys, as a screen reader's listener hears it and as the bus reads the
+// drawn texts; fails the running test when the settings never show.
+QStringList aboutTexts(Session &session, const ScreenReaderListener &listener, WId window)
+{
+    focusWindow(window);
+    tabUntilHeard(listener, QStringLiteral("User Menu"));
+    if (QTest::currentTestFailed())
+        return {};
+    pressAndHearInside(
+        listener, QStringLiteral("space"), [](const HeardEvent &event) { return event.name == QLatin1String("Settings"); },
+        "the user menu opens on Settings");
+    if (QTest::currentTestFailed())
+        return {};
+    pressKeys({QStringLiteral("Return")}, 300);
+    if (!showsItem(session, QStringLiteral("push button"), QStringLiteral("Dark Mode"))) {
+        QTest::qFail("the settings show", __FILE__, __LINE__);
+        return {};
+    }
+    settle(window, 800);
+    return shownTexts(session);
 }
 
 } // namespace
@@ -185,6 +265,87 @@ private slots:
         QVERIFY2(back->role == QLatin1String("push button"), qPrintable(back->role));
         QVERIFY(showsItem(session, QStringLiteral("push button"), QStringLiteral("Add Books")));
         QVERIFY2(!showsTexts(session, {QStringLiteral("Continue without an account")}, 500), "the sign-in window is gone");
+    }
+
+    // The About line on a guest's profile whose data folder lies on a full
+    // disk, heard by a screen reader's listener from the moment the program
+    // shows to its end by Ctrl+Q: the disk filled as the guest works, or
+    // full when the program starts again (nothing it keeps can be written
+    // from its start). The line is the program's name and version, whole,
+    // and nothing heard or shown ever holds "undefined". A disk full before
+    // the very first start leaves no library to open: the program says so
+    // in its own window, which holds no "undefined" either.
+    void aboutHeardOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("when");
+        QTest::newRow("disk filled while the guest works") << 0;
+        QTest::newRow("disk full at the next start") << 1;
+        QTest::newRow("disk full before the first start") << 2;
+    }
+
+    void aboutHeardOnAFullDisk()
+    {
+        QFETCH(int, when);
+        Session session;
+        session.begin();
+        QVERIFY(!QTest::currentTestFailed());
+        auto &[fake, profile, app, seen] = session;
+        FullDisk disk;
+        QVERIFY2(disk.mount(profile.dataHome, 8 * 1024 * 1024), qPrintable(disk.error()));
+        const QString name = QStringLiteral("journey-aboutfulldisk-%1").arg(when);
+        auto ended = qScopeGuard([&] { JourneySteps::endJourney(app, seen, name); });
+        const auto noUndefined = [](const QStringList &texts) {
+            for (const QString &text : texts)
+                QVERIFY2(!text.contains(QLatin1String("undefined")), qPrintable(text));
+        };
+
+        if (when == 2) {
+            QVERIFY(disk.fill());
+            session.start();
+            QVERIFY2(waitForOutput(app, seen, "The library cannot be opened", 90000), seen.constData());
+            QVERIFY(showsTexts(session, {QStringLiteral("The library on this computer cannot be opened.")}, 20000));
+            noUndefined(shownTexts(session));
+            return;
+        }
+        session.start();
+        continueAsGuest(session);
+        QVERIFY(!QTest::currentTestFailed());
+        if (when == 1) {
+            stop(app);
+            QVERIFY(disk.fill());
+            session.restart();
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        WId window = 0;
+        QSize size;
+        takeWindow(window, size);
+        if (when == 0)
+            QVERIFY(disk.fill());
+        QVERIFY(settle(window, 1000));
+        ScreenReaderListener listener(session);
+        QVERIFY2(listener.isListening(), "the registry takes a screen reader's registrations");
+        listener.hearEverything();
+
+        const QStringList texts = aboutTexts(session, listener, window);
+        QVERIFY(!QTest::currentTestFailed());
+        grab(window).save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+        qInfo("shown: %s", qPrintable(texts.join(u'|')));
+        noUndefined(texts);
+        static const QRegularExpression nameAndVersion(QStringLiteral("^Paperloom \\d+\\.\\d+\\.\\d+"));
+        QVERIFY2(std::count_if(texts.cbegin(), texts.cend(),
+                               [](const QString &text) { return nameAndVersion.match(text).hasMatch(); })
+                     == 1,
+                 qPrintable(texts.join(u'|')));
+
+        // To its end: nothing heard names "undefined".
+        pressKeys({QStringLiteral("ctrl+q")}, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 60000);
+        QTest::qWait(500);
+        QStringList heard;
+        for (const HeardEvent &event : listener.eventsTold())
+            heard << event.kind + QLatin1Char(' ') + event.name + QLatin1Char(' ') + event.detail;
+        qInfo("heard %lld events", qint64(heard.size()));
+        noUndefined(heard);
     }
 
     void tagsHeardByName()

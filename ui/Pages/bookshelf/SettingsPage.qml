@@ -180,18 +180,14 @@ Flickable {
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         textFormat: Text.PlainText
                         visible: text !== ""
-                        // The program's name and version, each read as a
-                        // word only where it is one, else from what the
-                        // application itself was given; nothing at all when
-                        // either is still unknown.
-                        text: {
-                            const caps = AppCapabilities
-                            const known = value => typeof value === "string" && value !== ""
-                            const name = caps && known(caps.displayName) ? caps.displayName
-                                                                         : String(Qt.application.name ?? "")
-                            const version = caps && known(caps.versionDescription) ? caps.versionDescription
-                                                                                   : String(Qt.application.version ?? "")
-                            return known(name) && known(version) ? name + " " + version : ""
+                        // The program's name and version, facts of the build
+                        // (with the build's id once the start-up has told
+                        // it), read once as the line is made: what the
+                        // program does later, its end included, never turns
+                        // it into words that are not there.
+                        Component.onCompleted: {
+                            const line = AppCapabilities ? AppCapabilities.aboutLine : undefined
+                            text = typeof line === "string" ? line : ""
                         }
                     }
 

@@ -1704,4 +1704,32 @@ TestCase {
         page.width = 992
         verify(!card.stacked)
     }
+
+    // The About line with none of what the start-up gives: no version
+    // description, and the application's own name and version emptied. The
+    // program's name and version are facts of the build: the line shows
+    // them whole, and a screen reader reads the same.
+    function test_aboutLineWithItsInputsMissing_data() {
+        return [{ tag: "guest", guest: true }, { tag: "account", guest: false }]
+    }
+    function test_aboutLineWithItsInputsMissing(data) {
+        const name = Qt.application.name
+        const version = Qt.application.version
+        Qt.application.name = ""
+        Qt.application.version = ""
+        try {
+            compare(AppCapabilities.versionDescription, "")
+            ShelfViewsTest.setGuest(data.guest)
+            const page = makePage({ offline: data.guest })
+            const settings = openSettings(page)
+            const line = findChild(settings, "appVersion")
+            verify(line)
+            verify(/^Paperloom \d+\.\d+\.\d+$/.test(line.text), "the About line: \"" + line.text + "\"")
+            verify(line.visible)
+            compare(line.Accessible.name, line.text)
+        } finally {
+            Qt.application.name = name
+            Qt.application.version = version
+        }
+    }
 }
