@@ -2,7 +2,8 @@
 // ShelfViewsTest): switching between an account and the use without one, a
 // request to the service that is answered or finds nothing there, and drags
 // from the desktop delivered to the window as the platform delivers them,
-// with URLs or only text.
+// with URLs or only text, and the window's accessibility tree walked as a
+// screen reader walks it.
 #include "AppStorage/datastore.h"
 #include "AppStorage/settings.h"
 
