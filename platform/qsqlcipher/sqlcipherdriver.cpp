@@ -124,14 +124,16 @@ int readOf(ReadWatch *watch, sqlite3_file *file, void *buffer, int amount, sqlit
     return rc;
 }
 
-// The piece of the file read ahead that holds the read, read first when
-// it is not at hand; false when the read is to be made on its own (it
-// reaches past the piece or the file's end, or the piece could not be read).
-bool readFromAhead(ReadWatch *watch, sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+// The read answered from the piece of the file read ahead that holds it,
+// the piece read first when it is not at hand: SQLITE_OK, or the failure of
+// the piece's read (the read fails as the disk failed it, not tried again
+// on its own); SQLITE_NOTFOUND when the read is to be made on its own (it
+// reaches past the piece or the file's end).
+int readFromAhead(ReadWatch *watch, sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
 {
     const sqlite3_int64 piece = watch->aheadBytes;
     if (piece <= 0 || amount <= 0 || amount > piece || offset < 0)
-        return false;
+        return SQLITE_NOTFOUND;
     const auto holds = [&] {
         return watch->aheadAt >= 0 && offset >= watch->aheadAt
             && offset + amount <= watch->aheadAt + watch->ahead.size();
@@ -140,20 +142,23 @@ bool readFromAhead(ReadWatch *watch, sqlite3_file *file, void *buffer, int amoun
         letGoOfWhatWasReadAhead(watch);
         sqlite3_int64 size = 0;
         if (watch->original->xFileSize(file, &size) != SQLITE_OK)
-            return false;
+            return SQLITE_NOTFOUND;
         const sqlite3_int64 at = offset - offset % piece;
         const int length = int(std::min(piece, size - at));
         if (length <= 0 || offset + amount > at + length)
-            return false;
+            return SQLITE_NOTFOUND;
         QByteArray read(length, Qt::Uninitialized);
-        if (readOf(watch, file, read.data(), length, at) != SQLITE_OK)
-            return false;
+        const int rc = readOf(watch, file, read.data(), length, at);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            return SQLITE_NOTFOUND; // the file is shorter than it said
+        if (rc != SQLITE_OK)
+            return rc;
         ++watch->aheadReads;
         watch->ahead = std::move(read);
         watch->aheadAt = at;
     }
     std::memcpy(buffer, watch->ahead.constData() + (offset - watch->aheadAt), size_t(amount));
-    return true;
+    return SQLITE_OK;
 }
 
 int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
@@ -163,9 +168,8 @@ int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offs
         watch->refused = true;
         return SQLITE_INTERRUPT;
     }
-    if (readFromAhead(watch, file, buffer, amount, offset))
-        return SQLITE_OK;
-    return readOf(watch, file, buffer, amount, offset);
+    const int rc = readFromAhead(watch, file, buffer, amount, offset);
+    return rc == SQLITE_NOTFOUND ? readOf(watch, file, buffer, amount, offset) : rc;
 }
 
 int watchedWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
