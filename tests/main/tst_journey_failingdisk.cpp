@@ -198,7 +198,7 @@ QByteArray libraryKeyOf(const Profile &profile)
 // Books written straight into the guest's library beside the one book the
 // program added, as the tests of the library's database write thousands of
 // books (each with a description of 1,200 characters): `count` books in all,
-// the file then some 4 MiB. The program must not be running. Answers what
+// the file then some 6 MiB. The program must not be running. Answers what
 // went wrong, or nothing.
 QString fillLibrary(const Profile &profile, int count)
 {
@@ -442,12 +442,22 @@ private slots:
         QTest::addColumn<int>("msARead");
         QTest::addColumn<int>("windowBoundMs");
         QTest::addColumn<int>("shelfBoundMs");
-        // Eight copies of the paper, some 876 KiB: its whole check would
-        // take some 9 s at 40 ms a read; the pages the start reads after the
-        // check come within two seconds.
+        // Bounds with room for a busy machine of two cores: the check stops
+        // at its own bound whatever the machine, the disk's waits take no
+        // processor, and what the program itself does after the check (on
+        // a fast disk the whole start takes half a second) may take some
+        // times longer there.
+        // Eight copies of the paper, some 876 KiB: its check of every page
+        // would take some 9 s at 40 ms a read. After the check the start
+        // reads a few dozen pages: the window within the check's bound and
+        // two seconds, the shelf's first page two seconds later at most.
         QTest::newRow("876 KiB at 40 ms a read") << 8 << 40 << CheckBoundMs + 2000 << CheckBoundMs + 4000;
-        // 3,003 books, some 4 MiB: the check reads a quarter of the file in
-        // its time at 20 ms a read.
+        // 3,003 books, some 6 MiB: the check reads a sixth of the file in
+        // its time at 20 ms a read, into no cache. The shelf's first page
+        // needs a search of every book, which reads the rows of all of
+        // them: the 1,300 pages the check left unread come in some fifty
+        // reads (a second at 20 ms a read), where one read a page took half
+        // a minute.
         QTest::newRow("3,003 books at 20 ms a read") << 3003 << 20 << CheckBoundMs + 2000 << CheckBoundMs + 4000;
     }
 
