@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -39,6 +40,16 @@ struct ReadWatch
     // failure is answered, and how many reads were answered on a try again.
     int retries = 0;
     int recovered = 0;
+    // Reading ahead (aheadBytes > 0): a read of a page reads the whole piece
+    // of the file of that size it lies in, and the next reads within it
+    // come from that copy. What was read ahead is let go as soon as the
+    // file may change: at a write or truncation through this connection,
+    // and when the connection lets go of its lock (another connection may
+    // then change the file).
+    int aheadBytes = 0;
+    QByteArray ahead;
+    sqlite3_int64 aheadAt = -1;
+    int aheadReads = 0;
 };
 
 namespace {
@@ -86,13 +97,16 @@ ReadWatch *watchOf(sqlite3_file *file)
     return reinterpret_cast<ReadWatch *>(const_cast<sqlite3_io_methods *>(file->pMethods));
 }
 
-int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+void letGoOfWhatWasReadAhead(ReadWatch *watch)
 {
-    ReadWatch *watch = watchOf(file);
-    if (watch->bounded && watch->deadline.hasExpired()) {
-        watch->refused = true;
-        return SQLITE_INTERRUPT;
-    }
+    watch->ahead.clear();
+    watch->aheadAt = -1;
+}
+
+// A read of the file as the system answers it, a read the disk failed
+// tried again as the watch says.
+int readOf(ReadWatch *watch, sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
     // A short read is the end of the file, which SQLite fills with zeros.
     const auto failed = [](int rc) { return (rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ; };
     int rc = watch->original->xRead(file, buffer, amount, offset);
@@ -108,6 +122,75 @@ int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offs
             watch->boundFailure = rc;
     }
     return rc;
+}
+
+// The read answered from the piece of the file read ahead that holds it,
+// the piece read first when it is not at hand: SQLITE_OK, or the failure of
+// the piece's read (the read fails as the disk failed it, not tried again
+// on its own); SQLITE_NOTFOUND when the read is to be made on its own (it
+// reaches past the piece or the file's end).
+int readFromAhead(ReadWatch *watch, sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
+    const sqlite3_int64 piece = watch->aheadBytes;
+    if (piece <= 0 || amount <= 0 || amount > piece || offset < 0)
+        return SQLITE_NOTFOUND;
+    const auto holds = [&] {
+        return watch->aheadAt >= 0 && offset >= watch->aheadAt
+            && offset + amount <= watch->aheadAt + watch->ahead.size();
+    };
+    if (!holds()) {
+        letGoOfWhatWasReadAhead(watch);
+        sqlite3_int64 size = 0;
+        if (watch->original->xFileSize(file, &size) != SQLITE_OK)
+            return SQLITE_NOTFOUND;
+        const sqlite3_int64 at = offset - offset % piece;
+        const int length = int(std::min(piece, size - at));
+        if (length <= 0 || offset + amount > at + length)
+            return SQLITE_NOTFOUND;
+        QByteArray read(length, Qt::Uninitialized);
+        const int rc = readOf(watch, file, read.data(), length, at);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            return SQLITE_NOTFOUND; // the file is shorter than it said
+        if (rc != SQLITE_OK)
+            return rc;
+        ++watch->aheadReads;
+        watch->ahead = std::move(read);
+        watch->aheadAt = at;
+    }
+    std::memcpy(buffer, watch->ahead.constData() + (offset - watch->aheadAt), size_t(amount));
+    return SQLITE_OK;
+}
+
+int watchedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
+    ReadWatch *watch = watchOf(file);
+    if (watch->bounded && watch->deadline.hasExpired()) {
+        watch->refused = true;
+        return SQLITE_INTERRUPT;
+    }
+    const int rc = readFromAhead(watch, file, buffer, amount, offset);
+    return rc == SQLITE_NOTFOUND ? readOf(watch, file, buffer, amount, offset) : rc;
+}
+
+int watchedWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    ReadWatch *watch = watchOf(file);
+    letGoOfWhatWasReadAhead(watch);
+    return watch->original->xWrite(file, buffer, amount, offset);
+}
+
+int watchedTruncate(sqlite3_file *file, sqlite3_int64 size)
+{
+    ReadWatch *watch = watchOf(file);
+    letGoOfWhatWasReadAhead(watch);
+    return watch->original->xTruncate(file, size);
+}
+
+int watchedUnlock(sqlite3_file *file, int lock)
+{
+    ReadWatch *watch = watchOf(file);
+    letGoOfWhatWasReadAhead(watch);
+    return watch->original->xUnlock(file, lock);
 }
 
 bool isNullValue(const QVariant &v)
@@ -626,6 +709,9 @@ void SqlCipherDriver::watchReads()
     m_watch->original = file->pMethods;
     m_watch->methods = *file->pMethods;
     m_watch->methods.xRead = &watchedRead;
+    m_watch->methods.xWrite = &watchedWrite;
+    m_watch->methods.xTruncate = &watchedTruncate;
+    m_watch->methods.xUnlock = &watchedUnlock;
     file->pMethods = &m_watch->methods;
 }
 
@@ -792,6 +878,22 @@ void retryFailedReads(const QSqlDatabase &db, int times)
     const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
     if (ReadWatch *watch = driver ? driver->readWatch() : nullptr)
         watch->retries = std::max(0, times);
+}
+
+void readAhead(const QSqlDatabase &db, int bytes)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    if (ReadWatch *watch = driver ? driver->readWatch() : nullptr) {
+        letGoOfWhatWasReadAhead(watch);
+        watch->aheadBytes = std::max(0, bytes);
+    }
+}
+
+int readsAhead(const QSqlDatabase &db)
+{
+    const auto *driver = qobject_cast<const SqlCipherDriver *>(db.driver());
+    const ReadWatch *watch = driver ? driver->readWatch() : nullptr;
+    return watch ? watch->aheadReads : 0;
 }
 
 int readsRecovered(const QSqlDatabase &db)

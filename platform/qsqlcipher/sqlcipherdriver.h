@@ -109,6 +109,14 @@ BoundReads boundedReads(const QSqlDatabase &db);
 // many reads since the connection opened were answered on a try again.
 void retryFailedReads(const QSqlDatabase &db, int times);
 int readsRecovered(const QSqlDatabase &db);
+// Lets a read of a page of the connection's file read the whole piece of
+// `bytes` it lies in (0, as at first: each read reads what it asks), the
+// next reads within that piece answered from it while the connection holds
+// its lock and writes nothing: on a disk slow to answer each read, a pass
+// over many pages takes a read of each piece, not of each page. readsAhead
+// tells how many pieces were read since the connection opened.
+void readAhead(const QSqlDatabase &db, int bytes);
+int readsAhead(const QSqlDatabase &db);
 // Keeps every failure of the connection from now on: of a statement as it
 // is prepared, bound, run or read, and of a transaction begun, committed or
 // taken back. Whatever code runs the statements, none of their failures

@@ -15,8 +15,11 @@
 // faulted: a read that ends before it passes, as on a disk whose bad place
 // lies past the file's first pages ("fail 0", "slow 30 65536"). "failone"
 // followed by a number n fails one read in n as "every" does, and says so on
-// the standard error ("failingdisk: a read failed"). The file is read again
-// at most every 50 ms.
+// the standard error ("failingdisk: a read failed"). "slowsay" slows the
+// reads as "slow" does and says each on the standard error ("failingdisk: a
+// slow read"), for a test that counts the reads a stretch of the program's
+// work made, by its own words around them. The file is read again at most
+// every 50 ms.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -50,7 +53,7 @@ static atomic_ullong targetDevice;
 static atomic_ullong targetInode;
 static atomic_long everyN;
 static atomic_llong readsCounted;
-static atomic_int sayFailed;
+static atomic_int sayEach;
 
 // Resolved at the first call too: a library's constructor may read before
 // this one has run.
@@ -113,6 +116,12 @@ static void refresh(void)
     } else if (strncmp(words, "fail", 4) == 0) {
         next = Fail;
         from = strtoll(rest, NULL, 10);
+    } else if (strncmp(words, "slowsay", 7) == 0) {
+        next = Slow;
+        rest = words + 7;
+        delay = strtol(rest, &rest, 10) * 1000;
+        from = strtoll(rest, NULL, 10);
+        said = 1;
     } else if (strncmp(words, "slow", 4) == 0) {
         next = Slow;
         delay = strtol(rest, &rest, 10) * 1000;
@@ -131,7 +140,7 @@ static void refresh(void)
     if (next == Every && (atomic_load(&mode) != Every || atomic_load(&everyN) != n))
         atomic_store(&readsCounted, 0);
     atomic_store(&everyN, n);
-    atomic_store(&sayFailed, said);
+    atomic_store(&sayEach, said);
     atomic_store(&mode, next);
 }
 
@@ -162,7 +171,7 @@ static int faultOf(int fd, size_t count, off_t offset)
             errno = saved;
             return Pass;
         }
-        if (atomic_load(&sayFailed)) {
+        if (atomic_load(&sayEach)) {
             static const char words[] = "failingdisk: a read failed\n";
             if (write(2, words, sizeof(words) - 1) < 0) {
             }
@@ -173,6 +182,11 @@ static int faultOf(int fd, size_t count, off_t offset)
         const long delay = atomic_load(&delayMicroseconds);
         struct timespec wait = {delay / 1000000, (delay % 1000000) * 1000};
         while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+        if (atomic_load(&sayEach)) {
+            static const char words[] = "failingdisk: a slow read\n";
+            if (write(2, words, sizeof(words) - 1) < 0) {
+            }
         }
         errno = saved;
         return Slow;

@@ -1,10 +1,16 @@
+#include "appcapabilities.h"
 #include "journeysteps.h"
 #include "programdriver.h"
+#include "sqlcipherdriver.h"
+#include "wincred.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QtTest>
 
 using namespace ProgramDriver;
@@ -163,6 +169,132 @@ qint64 startAgain(Session &session)
     return shown ? clock.elapsed() : -1;
 }
 
+
+// The bound the start puts on its check of the library's file.
+constexpr int CheckBoundMs = 5000;
+
+// The library's key, as the program derives it on this computer from the
+// secret its first start kept in the profile's credential store.
+QByteArray libraryKeyOf(const Profile &profile)
+{
+    const QString organisation = QCoreApplication::organizationName();
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(QStringLiteral("Paperloom"));
+    QCoreApplication::setApplicationName(QStringLiteral("Paperloom"));
+    WinCred::FileCredentialStore store(profile.home.filePath(QStringLiteral("config"))
+                                       + QStringLiteral("/Paperloom/Paperloom/credentials"));
+    WinCred::setCurrentStore(&store);
+    QByteArray key;
+    // A secret the program has not kept is not made here.
+    QByteArray secret;
+    if (store.read(QStringLiteral("Paperloom/Paperloom"), &secret))
+        key = AppCapabilities::instance()->decryptionKey();
+    WinCred::setCurrentStore(nullptr);
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(name);
+    return key;
+}
+
+// Books written straight into the guest's library beside the one book the
+// program added, as the tests of the library's database write thousands of
+// books (each with a description of 1,200 characters): `count` books in all,
+// the file then some 6 MiB. The program must not be running. Answers what
+// went wrong, or nothing.
+QString fillLibrary(const Profile &profile, int count)
+{
+    const QByteArray key = libraryKeyOf(profile);
+    if (key.isEmpty())
+        return QStringLiteral("the library's key could not be had");
+    SqlCipher::registerDriver();
+    QString wrong;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipher::DriverName), QStringLiteral("fill"));
+        db.setDatabaseName(libraryFileOf(profile));
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("PRAGMA key=\"x'%1'\";").arg(QString::fromLatin1(key.toHex())))
+            || !q.exec(QStringLiteral("SELECT user_id, path FROM books LIMIT 1;")) || !q.next()) {
+            wrong = QStringLiteral("the library could not be read: %1 %2").arg(db.lastError().text(), q.lastError().text());
+        } else {
+            const int userId = q.value(0).toInt();
+            const QString folder = QFileInfo(q.value(1).toString()).absolutePath();
+            q.finish();
+            q.prepare(QStringLiteral(
+                "INSERT INTO books (user_id, path, metadata) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                "FROM n WHERE i < :count) SELECT :userId, :folder || '/book' || i || '.epub', json_object('title', "
+                "'Title ' || i, 'authors', json_array('Author ' || (i % 50)), 'format', 'epub', 'description', "
+                "hex(randomblob(600))) FROM n;"));
+            q.bindValue(QStringLiteral(":count"), count - 1);
+            q.bindValue(QStringLiteral(":userId"), userId);
+            q.bindValue(QStringLiteral(":folder"), folder);
+            if (!q.exec())
+                wrong = QStringLiteral("the books could not be written: %1").arg(q.lastError().text());
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return wrong;
+}
+
+// Whether a card of the shelf shows a book whose name begins so.
+bool cardShows(const Session &session, const QString &title)
+{
+    for (const ShownItem &item : shownItems(session)) {
+        if (item.name.startsWith(title))
+            return true;
+    }
+    return false;
+}
+
+// A start of the program timed from its launch: when its check of the file
+// ended (-1 when it said nothing of it), when its main window showed and
+// when the shelf's first page showed a card of `title` (-1: not within the
+// time); and the slow reads of the library's file the disk said, up to each.
+struct TimedStart
+{
+    qint64 checkEnded = -1;
+    qint64 windowShown = -1;
+    qint64 shelfShown = -1;
+    qsizetype readsToCheckEnd = 0;
+    qsizetype readsToWindow = 0;
+    qsizetype readsToShelf = 0;
+};
+
+TimedStart timedStart(Session &session, const QString &title, int timeoutMs)
+{
+    static const QByteArray slowRead("failingdisk: a slow read");
+    static const QByteArray checkEnd("its check ran out of time");
+    static const QByteArray window("Window shown: main window");
+    TimedStart timed;
+    stop(session.app);
+    session.seen.clear();
+    QElapsedTimer clock;
+    clock.start();
+    session.start();
+    QByteArray &seen = session.seen;
+    while (clock.elapsed() < timeoutMs && session.app.state() != QProcess::NotRunning) {
+        seen += session.app.readAll();
+        if (timed.checkEnded < 0 && seen.contains(checkEnd)) {
+            timed.checkEnded = clock.elapsed();
+            timed.readsToCheckEnd = seen.left(seen.indexOf(checkEnd)).count(slowRead);
+        }
+        if (timed.windowShown < 0 && seen.contains(window)) {
+            timed.windowShown = clock.elapsed();
+            timed.readsToWindow = seen.left(seen.indexOf(window)).count(slowRead);
+        }
+        // The shelf is looked at once the window is there: each look asks
+        // the accessibility bus for every shown item, which takes a while.
+        if (timed.windowShown >= 0 && cardShows(session, title)) {
+            timed.shelfShown = clock.elapsed();
+            seen += session.app.readAll();
+            timed.readsToShelf = seen.count(slowRead);
+            break;
+        }
+        QTest::qWait(50);
+    }
+    return timed;
+}
+
 } // namespace
 
 // A guest's library on a disk that fails its reads (EIO) or answers them
@@ -296,6 +428,93 @@ private slots:
         QVERIFY2(slow < 5000 + 2000, qPrintable(QStringLiteral("the window came after %1 ms").arg(slow)));
         // Past two seconds the splash said what the start was doing.
         QVERIFY2(seen.contains("Splash says: Checking the library…"), seen.constData());
+    }
+
+    // The start on a disk that answers every read of the library's file
+    // slowly, as the running program shows it: the main window within the
+    // check's bound and two seconds for a small library, and within the
+    // check's bound and what the shelf's first page reads for one of
+    // thousands of books; the shelf's first page in the same time. The
+    // figures (and the slow reads the disk said, up to each) are printed.
+    void theStartOnASlowDiskKeepsToItsBound_data()
+    {
+        QTest::addColumn<int>("books");
+        QTest::addColumn<int>("msARead");
+        QTest::addColumn<int>("windowBoundMs");
+        QTest::addColumn<int>("shelfBoundMs");
+        // Bounds with room for a busy machine of two cores: the check stops
+        // at its own bound whatever the machine, the disk's waits take no
+        // processor, and what the program itself does after the check (on
+        // a fast disk the whole start takes half a second) may take some
+        // times longer there.
+        // Eight copies of the paper, some 876 KiB: its check of every page
+        // would take some 9 s at 40 ms a read. After the check the start
+        // reads a few dozen pages: the window within the check's bound and
+        // two seconds, the shelf's first page two seconds later at most.
+        QTest::newRow("876 KiB at 40 ms a read") << 8 << 40 << CheckBoundMs + 2000 << CheckBoundMs + 4000;
+        // 3,003 books, some 6 MiB: the check reads a sixth of the file in
+        // its time at 20 ms a read, into no cache. The shelf's first page
+        // needs a search of every book, which reads the rows of all of
+        // them: the 1,300 pages the check left unread come in some fifty
+        // reads (a second at 20 ms a read), where one read a page took half
+        // a minute.
+        QTest::newRow("3,003 books at 20 ms a read") << 3003 << 20 << CheckBoundMs + 2000 << CheckBoundMs + 4000;
+    }
+
+    void theStartOnASlowDiskKeepsToItsBound()
+    {
+        QFETCH(int, books);
+        QFETCH(int, msARead);
+        QFETCH(int, windowBoundMs);
+        QFETCH(int, shelfBoundMs);
+        OnAFailingDisk run(m_control.filePath(QStringLiteral("control")),
+                           QStringLiteral("journey-failingdisk-slowstart-%1").arg(books));
+        if (QTest::currentTestFailed())
+            return;
+        Session &session = run.session;
+        const QString file = libraryFileOf(session.profile);
+        QString title;
+        if (books == 8) {
+            guestWithEightPapers(session);
+            title = QStringLiteral("paper-");
+        } else {
+            WId window = 0;
+            QSize size;
+            guestWithThePaper(session, window, size);
+            if (QTest::currentTestFailed())
+                return;
+            settle(window, 2000);
+            stop(session.app);
+            const QString wrong = fillLibrary(session.profile, books);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            title = QStringLiteral("Title ");
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        const TimedStart fast = timedStart(session, title, 120000);
+        QVERIFY2(fast.shelfShown > 0, session.seen.constData());
+        qInfo("the library holds %lld bytes; on a fast disk the window came after %lld ms, the shelf after %lld ms",
+              QFileInfo(file).size(), fast.windowShown, fast.shelfShown);
+        QVERIFY(run.disk.set("slowsay " + QByteArray::number(msARead)));
+        const TimedStart slow = timedStart(session, title, 120000);
+        const QByteArray &seen = session.seen;
+        qInfo("at %d ms a read: the check ended after %lld ms and %lld reads; the window came after %lld ms "
+              "(%lld reads after the check), the shelf's first page after %lld ms (%lld reads after the check)",
+              msARead, slow.checkEnded, qint64(slow.readsToCheckEnd), slow.windowShown,
+              qint64(slow.readsToWindow - slow.readsToCheckEnd), slow.shelfShown,
+              qint64(slow.readsToShelf - slow.readsToCheckEnd));
+        QVERIFY(run.disk.set("pass"));
+        QVERIFY2(slow.windowShown > 0, seen.constData());
+        QVERIFY2(slow.checkEnded > 0, "the check was stopped by its bound");
+        QVERIFY(!seen.contains("The library cannot be opened"));
+        // Bounds, not figures: a busy machine adds to every step, and the
+        // fast start's own time is within what each bound leaves over.
+        QVERIFY2(slow.windowShown < windowBoundMs,
+                 qPrintable(QStringLiteral("the window came after %1 ms").arg(slow.windowShown)));
+        QVERIFY2(slow.shelfShown > 0, "the shelf's first page showed");
+        QVERIFY2(slow.shelfShown < shelfBoundMs,
+                 qPrintable(QStringLiteral("the shelf's first page came after %1 ms").arg(slow.shelfShown)));
     }
 
     // A page of the library damaged, on a disk so slow that the start's

@@ -67,6 +67,11 @@ constexpr int StartReadRetries = 2;
 // The most memory the connection's cache of pages takes (KiB; SQLite's own
 // default is 2000), however large the file.
 constexpr qint64 PageCacheKibibytes = 64 * 1024;
+// Once the start's check is done, a read of a page of the file reads the
+// piece of this size it lies in: a check cut short by its bound on a slow
+// disk leaves most pages unread, and the first search of every book then
+// reads them in a few dozen reads, not one read a page.
+constexpr int ReadAheadBytes = 128 * 1024;
 
 int primaryCode(const QSqlError &error)
 {
@@ -367,6 +372,8 @@ bool DataBase::createConnection(bool createNewKey)
         dropConnection(true);
         return failOpen(failure, *key);
     }
+    // The check read page by page, each read within its bound.
+    SqlCipher::readAhead(m_db, ReadAheadBytes);
     // From here on a read the disk fails is the user's to hear of, once:
     // what the screen shows may then lack what the library holds.
     m_readFailureSaid = false;

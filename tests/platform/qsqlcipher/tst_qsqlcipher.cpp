@@ -6,6 +6,7 @@
 #include <QtSql/QSqlQuery>
 #include <QtSql/QSqlRecord>
 #include <QtTest/QtTest>
+#include <QtCore/QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -294,6 +295,68 @@ private slots:
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), QStringLiteral("plain words"));
         }
+    }
+
+    // A connection reading ahead answers every read as one that does not:
+    // a pass over the whole file takes a read of each piece, and what it
+    // read ahead is not answered once the file changed, through it or
+    // through another connection (its cache of pages kept to two pages, so
+    // that nearly every page is read from the file again).
+    void readsAheadAnswerAsTheFileIs()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ahead.db");
+        QSqlDatabase writer = openDb("writer", file);
+        QSqlQuery w(writer);
+        QVERIFY2(w.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"), qPrintable(w.lastError().text()));
+        QVERIFY(w.exec("INSERT INTO t (v) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                       "SELECT hex(randomblob(500)) FROM n;"));
+        const qint64 pieces = (QFileInfo(file).size() + 128 * 1024 - 1) / (128 * 1024);
+        QVERIFY(QFileInfo(file).size() > 4 * 128 * 1024);
+
+        QSqlDatabase reader = openDb("reader", file);
+        QSqlQuery r(reader);
+        QVERIFY(r.exec("PRAGMA cache_size = 2;"));
+        SqlCipher::readAhead(reader, 128 * 1024);
+        const auto whole = [](QSqlQuery &q) {
+            if (!q.exec("SELECT group_concat(v, ',') FROM t;") || !q.next())
+                return QString();
+            const QString all = q.value(0).toString();
+            q.finish();
+            return all;
+        };
+        const QString before = whole(w);
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(whole(r), before);
+        QVERIFY2(SqlCipher::readsAhead(reader) <= pieces + 2,
+                 qPrintable(QStringLiteral("%1 reads of %2 pieces").arg(SqlCipher::readsAhead(reader)).arg(pieces)));
+
+        // One row read, with the file's first piece (and the count of its
+        // changes SQLite reads first), then changed by the other connection.
+        const auto first = [](QSqlQuery &q) {
+            const bool read = q.exec("SELECT v FROM t WHERE id = 1;") && q.next();
+            const QString v = read ? q.value(0).toString() : QString();
+            q.finish();
+            return v;
+        };
+        QCOMPARE(first(r), first(w));
+        QVERIFY(w.exec("UPDATE t SET v = 'first changed' WHERE id = 1;"));
+        QCOMPARE(first(r), QStringLiteral("first changed"));
+        // Changed by the other connection all through, then through this one.
+        QVERIFY(w.exec("UPDATE t SET v = 'changed elsewhere' WHERE id % 7 = 0;"));
+        const QString elsewhere = whole(w);
+        QVERIFY(elsewhere != before);
+        QCOMPARE(whole(r), elsewhere);
+        QVERIFY(r.exec("UPDATE t SET v = 'changed here' WHERE id % 5 = 0;"));
+        const QString here = whole(w);
+        QVERIFY(here != elsewhere);
+        QCOMPARE(whole(r), here);
+        QVERIFY(r.exec("DELETE FROM t WHERE id > 300;"));
+        QVERIFY(r.exec("VACUUM;"));
+        QCOMPARE(whole(r), whole(w));
+        QVERIFY(r.exec("PRAGMA integrity_check;") && r.next());
+        QCOMPARE(r.value(0).toString(), QStringLiteral("ok"));
+        r.finish();
     }
 
     void openFailsWithText()
