@@ -20,8 +20,10 @@ using namespace ProgramDriver;
 // full screen Tab and Shift+Tab walk every control of the header and the
 // footer that the windowed page has, in one order and its reverse, and the
 // bars the keys open leave the text they frame in sight; full screen and
-// back keep the first line read on the page; a search in the novel and in the paper says its total
-// once the whole book is counted, and draws it; two bookmarks on two pages
+// back keep the first line read on the page, and so does the window
+// resized every way a person resizes it, at a turn too; a search in the
+// novel and in the paper says its total once the whole book is counted,
+// and draws it; two bookmarks on two pages
 // of one chapter are named apart, by their first words, in the list and to
 // the screen reader; and the comic's bookmark says its page once, its page
 // named by the comic's title. The slots run in order and share one program.
