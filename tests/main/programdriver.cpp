@@ -421,6 +421,19 @@ void resizeWindow(WId window, QSize size)
              QString::number(size.height())});
 }
 
+void dragWindowThrough(WId window, const QList<QSize> &sizes, int pauseMs)
+{
+    QStringList arguments;
+    for (const QSize &size : sizes) {
+        if (!arguments.isEmpty())
+            arguments << QStringLiteral("sleep") << QString::number(pauseMs / 1000.0, 'f', 3);
+        arguments << QStringLiteral("windowsize") << QString::number(window) << QString::number(size.width())
+                  << QString::number(size.height());
+    }
+    if (!arguments.isEmpty())
+        xdotool(arguments);
+}
+
 void takeWindow(WId &window, QSize &size)
 {
     window = waitForVisibleWindow();

@@ -330,6 +330,11 @@ void takeWindow(WId &window, QSize &size);
 // screen (centred, as it opened): what it shows follows.
 void resizeWindow(WId window, QSize size);
 
+// The window given each of `sizes` in turn, `pauseMs` apart, in one run of
+// the tool, as a window manager sends them while an edge is dragged (its
+// top left corner stays put; the sizes must fit on the screen from there).
+void dragWindowThrough(WId window, const QList<QSize> &sizes, int pauseMs);
+
 // Closes the window as a person does with its title bar's close button:
 // the window manager's request (WM_DELETE_WINDOW of the window's
 // WM_PROTOCOLS), sent to the program, which decides what to do with it.

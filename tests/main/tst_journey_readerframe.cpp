@@ -4,6 +4,8 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -18,8 +20,10 @@ using namespace ProgramDriver;
 // full screen Tab and Shift+Tab walk every control of the header and the
 // footer that the windowed page has, in one order and its reverse, and the
 // bars the keys open leave the text they frame in sight; full screen and
-// back keep the first line read on the page; a search in the novel and in the paper says its total
-// once the whole book is counted, and draws it; two bookmarks on two pages
+// back keep the first line read on the page, and so does the window
+// resized every way a person resizes it, at a turn too; a search in the
+// novel and in the paper says its total once the whole book is counted,
+// and draws it; two bookmarks on two pages
 // of one chapter are named apart, by their first words, in the list and to
 // the screen reader; and the comic's bookmark says its page once, its page
 // named by the comic's title. The slots run in order and share one program.
@@ -204,18 +208,18 @@ class JourneyReaderFrameTest : public JourneySteps::Journey
     }
 
     // The novel's first chapter, "Loomings", gone to from the contents, and
-    // the panel put away.
-    void toTheFirstChapter()
+    // the panel put away; or the one named `chapter`.
+    void toTheFirstChapter(const QString &chapter = QStringLiteral("Loomings"))
     {
         focusWindow(window);
         showContents(false);
         QVERIFY(!QTest::currentTestFailed());
         QString entry;
         for (const ShownItem &item : shownItems(session)) {
-            if (item.role == QLatin1String("tree item") && item.name.contains(QLatin1String("Loomings")))
+            if (item.role == QLatin1String("tree item") && item.name.contains(chapter))
                 entry = item.name;
         }
-        QVERIFY2(!entry.isEmpty(), "the contents list Loomings");
+        QVERIFY2(!entry.isEmpty(), qPrintable(QStringLiteral("the contents list ") + chapter));
         JourneySteps::clickItem(session, window, entry);
         QVERIFY(!QTest::currentTestFailed());
         settle(window, 3000);
@@ -440,6 +444,106 @@ private slots:
         QVERIFY(holds("after Escape,"));
         QCOMPARE(progress(), read);
 
+        leave();
+    }
+
+    // Into a chapter, a few pages on, the window resized as a person
+    // resizes it: narrower, wider, to the whole screen and back (there is
+    // no window manager here to maximise it: the screen's size is what it
+    // gives), dragged through twenty sizes 30 ms apart, made much smaller
+    // (one column), and resized just after a page turn. After each the page
+    // shown holds the text the page began with before, the one after the
+    // turn for the last. Every shape is tried and told; the row fails on
+    // any that lost the text.
+    void resizingTheWindowKeepsTheFirstLine()
+    {
+        open(Novel);
+        QVERIFY(!QTest::currentTestFailed());
+        auto backOnFailure = backToTheShelfOnFailure();
+        focusWindow(window);
+        // A long chapter, some pages into it.
+        toTheFirstChapter(QStringLiteral("Spouter"));
+        QVERIFY(!QTest::currentTestFailed());
+        for (int i = 0; i < 4; ++i)
+            pressAndSettle(QStringLiteral("Right"), 2000);
+        QString before = firstText();
+        QVERIFY2(!before.isEmpty(), "the page has text");
+        qInfo().noquote() << "at" << size << "first:" << before.left(80) << progress();
+
+        // The page's texts are what of each paragraph lies on the page: a
+        // paragraph that runs on from the page before begins where the page
+        // does, and where that is changes with the layout. What is kept is
+        // the first line read: its first words are on the page shown.
+        QStringList lost;
+        const auto holds = [&](const QString &when) {
+            const QString first = firstText();
+            const QStringList texts = pageTexts();
+            const QString line = before.left(30);
+            const bool kept = std::any_of(texts.cbegin(), texts.cend(),
+                                          [&line](const QString &text) { return text.contains(line); });
+            qInfo().noquote() << when << "at" << size << (kept ? "kept" : "LOST") << "first:" << first.left(80) << "|"
+                              << texts.size() << "texts |" << progress();
+            if (!kept)
+                lost << when + QStringLiteral(": ") + first.left(60);
+        };
+        const auto resizeTo = [&](QSize to, const QString &when) {
+            resizeTheReaderTo(to, 2500);
+            holds(when);
+        };
+        // Through `steps` sizes from the size now to `to`, `pauseMs` apart,
+        // as a window manager sends them while an edge is dragged; the
+        // window first put where the largest of them fits on the screen.
+        const auto drag = [&](QSize to, int steps, int pauseMs, const QString &when) {
+            const QSize from = size;
+            QList<QSize> sizes;
+            for (int i = 1; i <= steps; ++i)
+                sizes << QSize(from.width() + (to.width() - from.width()) * i / steps,
+                               from.height() + (to.height() - from.height()) * i / steps);
+            resizeWindow(window, from);
+            dragWindowThrough(window, sizes, pauseMs);
+            resizeTo(to, when);
+        };
+        const auto turnThen = [&](const QString &key, int waitMs, const std::function<void()> &resize) {
+            pressAndSettle(key, 2000);
+            const QString turned = firstText();
+            pressAndSettle(key == QLatin1String("Right") ? QStringLiteral("Left") : QStringLiteral("Right"), 2000);
+            before = turned;
+            focusWindow(window);
+            pressKeys({key});
+            QTest::qWait(waitMs);
+            resize();
+        };
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+
+        resizeTo(QSize(1100, 790), QStringLiteral("narrower"));
+        resizeTo(freshSize, QStringLiteral("wider again"));
+        resizeTo(QSize(1700, 900), QStringLiteral("wider than it opened"));
+        resizeTo(screen, QStringLiteral("maximised"));
+        resizeTo(freshSize, QStringLiteral("restored"));
+        resizeWindow(window, screen);
+        QTest::qWait(300);
+        resizeTo(freshSize, QStringLiteral("maximised and at once restored"));
+        drag(QSize(1000, 700), 20, 30, QStringLiteral("dragged narrower, 30 ms a size"));
+        drag(freshSize, 20, 30, QStringLiteral("dragged back, 30 ms a size"));
+        drag(QSize(1000, 700), 20, 150, QStringLiteral("dragged narrower, 150 ms a size"));
+        drag(freshSize, 20, 150, QStringLiteral("dragged back, 150 ms a size"));
+        drag(QSize(700, 600), 20, 250, QStringLiteral("dragged to one column, 250 ms a size"));
+        drag(freshSize, 20, 250, QStringLiteral("dragged to two columns, 250 ms a size"));
+        resizeTo(QSize(640, 520), QStringLiteral("much smaller"));
+        resizeTo(freshSize, QStringLiteral("back from much smaller"));
+
+        // Right after a turn: the text the turn shows is the one to keep.
+        turnThen(QStringLiteral("Right"), 150, [&] { resizeTo(QSize(1100, 790), QStringLiteral("150 ms after a turn")); });
+        resizeTo(freshSize, QStringLiteral("back after the turn"));
+        turnThen(QStringLiteral("Right"), 0, [&] { resizeTo(QSize(1100, 790), QStringLiteral("at a turn")); });
+        resizeTo(freshSize, QStringLiteral("back after the turn"));
+        turnThen(QStringLiteral("Left"), 0, [&] { resizeTo(QSize(1100, 790), QStringLiteral("at a turn back")); });
+        resizeTo(freshSize, QStringLiteral("back after the turn"));
+        turnThen(QStringLiteral("Right"), 0,
+                 [&] { drag(QSize(1000, 700), 20, 150, QStringLiteral("dragged at a turn, 150 ms a size")); });
+        resizeTo(freshSize, QStringLiteral("back after the turn"));
+
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
         leave();
     }
 

@@ -163,7 +163,7 @@ QtObject {
         controller.scrollPositionX = x
         controller.scrollPositionY = y
         if (!skip)
-            sizing.dropHeldPlace()
+            sizing.readerMoved()
         const position = controller.readingPosition
         const loading = controller.hasNotReadyChapters()
         if (pending.pendingChapterIndex === -1 && !loading && !skip) {

@@ -15,7 +15,7 @@ import "DocViewMath.js" as M
 // `takeOverFixedZoom()`, `followPageZoom()` (the web view's zoom changed),
 // `updateZoomWidthHeightForChapters(textChanged)` (a layout wanted),
 // `relayoutNow()`, `holdPlaceInView()`,
-// `dropHeldPlace()`, `heldPlace`, `pageLost()`, `layingOut` and `layoutOwed`. It asks the view through
+// `dropHeldPlace()`, `readerMoved()`, `heldPlace`, `pageLost()`, `layingOut` and `layoutOwed`. It asks the view through
 // `relayoutStarting()` (the menu goes) and `flowingPagesToResize()`.
 QtObject {
     id: sizing
@@ -190,6 +190,19 @@ QtObject {
         ++placeGeneration
         heldPlace = null
         takingPlace = false
+    }
+    // The reader moved (a turn came to rest, a scroll): the text held is no
+    // longer the place to come back to. Where the layout is still owed
+    // (the window took another size while the pages slid to the page
+    // turned to), the text first in view there is held instead, before the
+    // chapters are laid out again: else the view would be put back by the
+    // place read, and the next change of the run would keep the first text
+    // of the page shown in between, which in a narrower window begins on
+    // the page before the one turned to.
+    function readerMoved() {
+        dropHeldPlace()
+        if (layoutOwed && !puttingBack)
+            holdPlaceInView()
     }
     // The page went with the jobs that were putting the view back: the
     // chapters are laid out afresh when it comes back.

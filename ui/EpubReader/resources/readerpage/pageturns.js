@@ -5,8 +5,39 @@ function slidingContent() {
     return content && content.classList.contains('paginated-reflowable-layout') ? content : null;
 }
 
+// The width of a page as the chapters in the window are laid out: the
+// window's, but for the while between the window taking another size and
+// the view laying the chapters out again for it. A turn that ends then (the
+// window resized while the pages slide, a window manager's sizes coming
+// during a turn) still comes to rest at the start of a page as laid out,
+// not a few pixels short of it, where the edge of the page before would be
+// taken for the place read.
 function pageWidth() {
-    return window.innerWidth;
+    var width = window.innerWidth;
+    var laid = laidOutPageWidth();
+    return laid > 0 && Math.abs(laid - width) > 1.5 ? laid : width;
+}
+
+// The page width the chapter first in the window was laid out for, or 0.
+function laidOutPageWidth() {
+    var content = slidingContent();
+    if (!content)
+        return 0;
+    for (var holder = content.firstElementChild; holder; holder = holder.nextElementSibling) {
+        var rect = holder.getBoundingClientRect();
+        if (rect.right <= 0 || rect.left >= window.innerWidth)
+            continue;
+        try {
+            var win = holder.chapterFrame ? holder.chapterFrame.contentWindow : null;
+            var common = win && win.Paperloom ? win.Paperloom.Common : null;
+            var text = common ? common.getProperty('--PLM__pageWidth') : '';
+            var width = /px$/.test(text) ? parseFloat(text) : NaN;
+            return width > 0 ? width : 0;
+        } catch (e) {
+            return 0;
+        }
+    }
+    return 0;
 }
 
 function maxReadingScroll() {
