@@ -190,6 +190,30 @@ QSize screenSize()
     return screen ? screen->size() : QSize();
 }
 
+// The memory that the process and every process below it take, each page
+// counted once: the sum of their proportional sets (a page that n of them
+// share counts 1/n in each), in bytes. Summed resident sets would count the
+// web engine's libraries, mapped whole in the program and in each of its
+// helpers, once for each (some 200 MB over a bare reader's tree). 0 when
+// the process is gone.
+qint64 treeProportionalMemory(qint64 pid)
+{
+    qint64 bytes = 0;
+    for (const ProcessTree::ProcessEntry &entry : ProcessTree::processTree(pid)) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(entry.pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            // "Pss:               12345 kB"
+            if (line.startsWith("Pss:")) {
+                bytes += line.mid(4).trimmed().split(' ').value(0).toLongLong() * 1024;
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
 // The program's own process (where the engine composites) and all of its
 // process tree (the engine's helpers too), sampled four times a second from
 // the sampler's start. Far past any bound the program is ended, so that a
@@ -201,11 +225,13 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this, &app] {
             const qint64 own = ProcessTree::ownResidentMemory(pid);
-            const qint64 tree = ProcessTree::residentMemory(pid);
+            const qint64 tree = treeProportionalMemory(pid);
+            const qint64 resident = ProcessTree::residentMemory(pid);
             ownPeak = qMax(ownPeak, own);
             treePeak = qMax(treePeak, tree);
+            residentPeak = qMax(residentPeak, resident);
             ++samples;
-            if ((own > 2048 * MB || tree > 4096 * MB) && !ended && app.state() == QProcess::Running) {
+            if ((own > 2048 * MB || resident > 4096 * MB) && !ended && app.state() == QProcess::Running) {
                 ended = true;
                 qWarning("The program held %lld MB of its own, %lld MB with its helpers: ended", own / MB,
                          tree / MB);
@@ -219,6 +245,8 @@ public:
     const qint64 pid;
     qint64 ownPeak = 0;
     qint64 treePeak = 0;
+    // The tree's resident sets summed, told beside it.
+    qint64 residentPeak = 0;
     int samples = 0;
     bool ended = false;
 
@@ -344,7 +372,8 @@ private slots:
         settle(window, 1500);
         const qint64 pid = app.processId();
         const qint64 ownBefore = ProcessTree::ownResidentMemory(pid);
-        const qint64 treeBefore = ProcessTree::residentMemory(pid);
+        const qint64 treeBefore = treeProportionalMemory(pid);
+        const qint64 residentBefore = ProcessTree::residentMemory(pid);
         MemorySampler sampler(app);
         const qsizetype from = seen.size();
         const QString tag = QStringLiteral("journey-marqueeboxes-%1x%2-row%3")
@@ -352,8 +381,13 @@ private slots:
                                 .arg(size.height())
                                 .arg(index + 1);
 
-        openToText(titleOf(index), firstTextOf(row));
+        // Opened from the shelf; whether its first chapter reads is held
+        // once the figures are told, so that a failing row tells them too.
+        focusWindow(window);
+        openShownFromShelf(session, window, titleOf(index));
         QVERIFY(!QTest::currentTestFailed());
+        readerComes(app, seen, window);
+        const bool reads = showsTexts(session, {firstTextOf(row)}, 60000);
         // Shown a while, as a person looks at it: what the engine would move
         // and the compositor draw of it comes in the frames after the first.
         QTest::qWait(3000);
@@ -370,23 +404,49 @@ private slots:
         const qint64 ownShown = ProcessTree::ownResidentMemory(pid);
 
         // The reader answers: the next chapter comes at the key.
-        pressKeys({QStringLiteral("Right")});
-        const bool turned = showsTexts(session, {afterText}, 60000);
+        focusWindow(window);
+        const QByteArray turnedTo = "\"chapter_index\":1";
+        const qsizetype pressed = seen.size();
+        QElapsedTimer answer;
+        answer.start();
+        // The boxes, as tall as the page below the chapter's first line,
+        // take a second page of the chapter: Right, as a reader turns, page
+        // by page until the next chapter (a few presses at most; one more
+        // than needed finds the book's last page and does nothing).
+        int presses = 0;
+        while (seen.indexOf(turnedTo, pressed) < 0 && presses < 6 && app.state() == QProcess::Running) {
+            pressKeys({QStringLiteral("Right")});
+            ++presses;
+            QDeadlineTimer deadline(presses < 6 ? 5000 : 30000);
+            while (seen.indexOf(turnedTo, pressed) < 0 && !deadline.hasExpired()
+                   && app.state() == QProcess::Running) {
+                QTest::qWait(100);
+                seen += app.readAll();
+            }
+        }
+        const qint64 answeredMs = seen.indexOf(turnedTo, pressed) >= 0 ? answer.elapsed() : -1;
+        const bool turned = answeredMs >= 0 && showsTexts(session, {afterText}, 60000);
+        if (!turned)
+            JourneySteps::keepPicture(tag + QStringLiteral("-not-turned"), window);
+        qInfo("turned to the next chapter in %lld ms by %d presses", answeredMs, presses);
         if (turned)
             backToTheShelf();
         const bool back = turned && !QTest::currentTestFailed();
         sampler.stop();
         QTest::qWait(5000);
         const qint64 ownClosed = ProcessTree::ownResidentMemory(pid);
-        const qint64 treeClosed = ProcessTree::residentMemory(pid);
+        const qint64 treeClosed = treeProportionalMemory(pid);
+        const qint64 residentClosed = ProcessTree::residentMemory(pid);
         qInfo("%s at %dx%d: own %lld MB before, peak %lld MB (%lld MB shown), %lld MB 5 s after closing; "
-              "tree %lld MB before, peak %lld MB, %lld MB after closing; %d samples; %.5f of the page moved in 1 s",
+              "tree %lld MB before, peak %lld MB, %lld MB after closing (resident sets summed: %lld, %lld, "
+              "%lld MB); %d samples; %.5f of the page moved in 1 s",
               qPrintable(describe(row)), size.width(), size.height(), ownBefore / MB, sampler.ownPeak / MB,
               ownShown / MB, ownClosed / MB, treeBefore / MB, sampler.treePeak / MB, treeClosed / MB,
-              sampler.samples, moved);
+              residentBefore / MB, sampler.residentPeak / MB, residentClosed / MB, sampler.samples, moved);
         JourneySteps::keepOutput(app, seen, tag);
         QVERIFY2(!sampler.ended, "the program was ended far past its bound");
         QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY2(reads, "the chapter of boxes reads");
         QVERIFY2(moved == 0, qPrintable(QStringLiteral("%1 of the page changed between two pictures 1 s apart "
                                                        "(kept as %2-a/-b)")
                                             .arg(moved)
