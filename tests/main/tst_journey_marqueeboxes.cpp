@@ -52,34 +52,29 @@ QString describe(const Row &row)
         .arg(row.listener ? QStringLiteral("listener") : QStringLiteral("no listener"));
 }
 
-// What each screen reads. Every count in the chapter of XHTML with a
-// listener at 1920 by 1200 (the program's largest window on the common
-// screen); each other form, HTML and XHTML, with and without the listener,
-// at one or two counts, the largest among them; at 2560 by 1440 (a surface
-// of the page's size is 1.6 times larger there) a smaller table through
-// every form and both listener states. Each row opens and closes a book of
-// its own (some 25 s on a busy machine), so the two screens' journeys
-// together stay within a few minutes each.
+// What each screen reads. Each row opens and closes a book of its own, some
+// 80 s on a busy machine (the journey's start some 55 s more), so each
+// screen's table is kept to four rows and the two screens' journeys, side
+// by side in the suite, take some six minutes. At 1920 by 1200 (the
+// program's largest window on the common screen) every count, in the form
+// that has the most of the page's own elements for the engine and the
+// accessibility tree to hold: the boxes in an XHTML chapter, with a screen
+// reader's listener. At 2560 by 1440, where a surface of the page's size is
+// 1.6 times larger, the other forms: an HTML chapter without the listener,
+// a plain frame and a sandboxed one, of XHTML and of HTML, with and
+// without it, at the largest count but one frame at 500.
 QList<Row> rowsFor(QSize screen)
 {
     if (screen.width() > 1920) {
-        return {{1000, Form::Chapter, false, true},
-                {500, Form::Chapter, true, false},
-                {300, Form::Frame, true, true},
-                {1000, Form::SandboxedFrame, false, false},
-                {200, Form::SandboxedFrame, true, true}};
+        return {{1000, Form::Chapter, true, false},
+                {500, Form::Frame, false, true},
+                {1000, Form::SandboxedFrame, true, false},
+                {1000, Form::SandboxedFrame, false, true}};
     }
     return {{200, Form::Chapter, false, true},
             {300, Form::Chapter, false, true},
             {500, Form::Chapter, false, true},
-            {1000, Form::Chapter, false, true},
-            {300, Form::Chapter, false, false},
-            {1000, Form::Chapter, true, false},
-            {500, Form::Chapter, true, true},
-            {1000, Form::Frame, false, true},
-            {300, Form::Frame, true, false},
-            {500, Form::SandboxedFrame, false, false},
-            {1000, Form::SandboxedFrame, true, true}};
+            {1000, Form::Chapter, false, true}};
 }
 
 QByteArray xhtml(const QByteArray &body, const QByteArray &head = QByteArray())
@@ -272,8 +267,9 @@ QString programToRead()
 // sandboxed frame of it, XHTML and HTML, with a screen reader's listener on
 // the accessibility bus and without: the page shows and nothing of it moves
 // (two pictures of it a second apart are alike), the program's own process
-// and its whole process tree, sampled four times a second from before the
-// book is opened, stay within 600 MB each, the reader answers and turns to
+// (its resident set) and its whole process tree (each page counted once),
+// sampled four times a second from before the book is opened, stay within
+// 600 MB each, nothing is refused or ended, the reader answers and turns to
 // the next chapter, and 5 s after the book is closed both are back within
 // 128 MB of where they were before it was opened.
 class JourneyMarqueeBoxesTest : public QObject
@@ -381,6 +377,8 @@ private slots:
                                 .arg(size.height())
                                 .arg(index + 1);
 
+        QElapsedTimer took;
+        took.start();
         // Opened from the shelf; whether its first chapter reads is held
         // once the figures are told, so that a failing row tells them too.
         focusWindow(window);
@@ -388,9 +386,10 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         readerComes(app, seen, window);
         const bool reads = showsTexts(session, {firstTextOf(row)}, 60000);
+        const qint64 readMs = took.elapsed();
         // Shown a while, as a person looks at it: what the engine would move
         // and the compositor draw of it comes in the frames after the first.
-        QTest::qWait(3000);
+        QTest::qWait(2000);
         const QImage first = grab(window);
         QTest::qWait(1000);
         const QImage second = grab(window);
@@ -399,7 +398,6 @@ private slots:
             first.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + tag + QStringLiteral("-a.png"));
             second.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + tag + QStringLiteral("-b.png"));
         }
-        QTest::qWait(1000);
         QCOMPARE(app.state(), QProcess::Running);
         const qint64 ownShown = ProcessTree::ownResidentMemory(pid);
 
@@ -417,7 +415,7 @@ private slots:
         while (seen.indexOf(turnedTo, pressed) < 0 && presses < 6 && app.state() == QProcess::Running) {
             pressKeys({QStringLiteral("Right")});
             ++presses;
-            QDeadlineTimer deadline(presses < 6 ? 5000 : 30000);
+            QDeadlineTimer deadline(presses < 6 ? 3000 : 30000);
             while (seen.indexOf(turnedTo, pressed) < 0 && !deadline.hasExpired()
                    && app.state() == QProcess::Running) {
                 QTest::qWait(100);
@@ -429,8 +427,10 @@ private slots:
         if (!turned)
             JourneySteps::keepPicture(tag + QStringLiteral("-not-turned"), window);
         qInfo("turned to the next chapter in %lld ms by %d presses", answeredMs, presses);
+        const qint64 turnedMs = took.elapsed();
         if (turned)
             backToTheShelf();
+        const qint64 backMs = took.elapsed();
         const bool back = turned && !QTest::currentTestFailed();
         sampler.stop();
         QTest::qWait(5000);
@@ -443,6 +443,8 @@ private slots:
               qPrintable(describe(row)), size.width(), size.height(), ownBefore / MB, sampler.ownPeak / MB,
               ownShown / MB, ownClosed / MB, treeBefore / MB, sampler.treePeak / MB, treeClosed / MB,
               residentBefore / MB, sampler.residentPeak / MB, residentClosed / MB, sampler.samples, moved);
+        qInfo("read after %lld ms, turned after %lld ms, back on the shelf after %lld ms, row %lld ms", readMs,
+              turnedMs, backMs, took.elapsed());
         JourneySteps::keepOutput(app, seen, tag);
         QVERIFY2(!sampler.ended, "the program was ended far past its bound");
         QCOMPARE(app.state(), QProcess::Running);
