@@ -52,29 +52,34 @@ QString describe(const Row &row)
         .arg(row.listener ? QStringLiteral("listener") : QStringLiteral("no listener"));
 }
 
-// What each screen reads. Each row opens and closes a book of its own, some
-// 80 s on a busy machine (the journey's start some 55 s more), so each
-// screen's table is kept to four rows and the two screens' journeys, side
-// by side in the suite, take some six minutes. At 1920 by 1200 (the
-// program's largest window on the common screen) every count, in the form
+// What each screen reads. Each row opens and closes a book of its own (some
+// 20 s on a busy machine, the journey's start some 40 s more), so the two
+// screens' journeys take some four and three minutes. At 1920 by 1200 (the
+// program's largest window on the common screen) every count in the form
 // that has the most of the page's own elements for the engine and the
-// accessibility tree to hold: the boxes in an XHTML chapter, with a screen
-// reader's listener. At 2560 by 1440, where a surface of the page's size is
-// 1.6 times larger, the other forms: an HTML chapter without the listener,
-// a plain frame and a sandboxed one, of XHTML and of HTML, with and
-// without it, at the largest count but one frame at 500.
+// accessibility tree to hold, the boxes in an XHTML chapter with a screen
+// reader's listener, and the other forms once or twice at the larger
+// counts; at 2560 by 1440, where a surface of the page's size is 1.6 times
+// larger, every form in XHTML and HTML, with and without the listener, at
+// the larger counts.
 QList<Row> rowsFor(QSize screen)
 {
     if (screen.width() > 1920) {
-        return {{1000, Form::Chapter, true, false},
+        return {{1000, Form::Chapter, false, true},
+                {1000, Form::Chapter, true, false},
                 {500, Form::Frame, false, true},
+                {300, Form::Frame, true, false},
                 {1000, Form::SandboxedFrame, true, false},
                 {1000, Form::SandboxedFrame, false, true}};
     }
     return {{200, Form::Chapter, false, true},
             {300, Form::Chapter, false, true},
             {500, Form::Chapter, false, true},
-            {1000, Form::Chapter, false, true}};
+            {1000, Form::Chapter, false, true},
+            {300, Form::Chapter, false, false},
+            {1000, Form::Chapter, true, false},
+            {1000, Form::Frame, false, true},
+            {500, Form::SandboxedFrame, true, false}};
 }
 
 QByteArray xhtml(const QByteArray &body, const QByteArray &head = QByteArray())
@@ -299,7 +304,6 @@ private:
         focusWindow(window);
         openShownFromShelf(session, window, title);
         QVERIFY(!QTest::currentTestFailed());
-        readerComes(app, seen, window);
         QVERIFY2(showsTexts(session, {text}, 60000), qPrintable(QStringLiteral("%1 reads").arg(title)));
     }
 
@@ -384,7 +388,9 @@ private slots:
         focusWindow(window);
         openShownFromShelf(session, window, titleOf(index));
         QVERIFY(!QTest::currentTestFailed());
-        readerComes(app, seen, window);
+        // The reader is known by the text it shows: its page, white at
+        // these sizes like the details it replaces, changes too little of
+        // the window for a picture to tell.
         const bool reads = showsTexts(session, {firstTextOf(row)}, 60000);
         const qint64 readMs = took.elapsed();
         // Shown a while, as a person looks at it: what the engine would move
