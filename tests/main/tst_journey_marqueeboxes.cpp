@@ -53,8 +53,8 @@ QString describe(const Row &row)
 }
 
 // What each screen reads. Each row opens and closes a book of its own (some
-// 20 s on a busy machine, the journey's start some 40 s more), so the two
-// screens' journeys take some four and three minutes. At 1920 by 1200 (the
+// 15 s, the journey's start some 50 s more), so the two
+// screens' journeys take some three and two minutes. At 1920 by 1200 (the
 // program's largest window on the common screen) every count in the form
 // that has the most of the page's own elements for the engine and the
 // accessibility tree to hold, the boxes in an XHTML chapter with a screen
