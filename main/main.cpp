@@ -23,6 +23,10 @@
 #include "utils/englishtexts.h"
 #include "utils/logger.h"
 
+#ifdef PAPERLOOM_TEST_LAYERS_OUT
+#include "layersout.h"
+#endif
+
 #include <kdsingleapplication.h>
 
 #include <QtCore/QCoreApplication>
@@ -81,6 +85,12 @@ int main(int argc, char *argv[])
     // as it starts is set here. Its own initialisation asks for nothing more
     // than OpenGL for the windows and a context shared with them, which
     // AA_ShareOpenGLContexts above makes the application create.
+#ifdef PAPERLOOM_TEST_LAYERS_OUT
+    // Built for the tests of the running program alone (tests/main), never
+    // shipped: the layers of the reader's defences that the test names are
+    // taken out, to show what the others hold without them.
+    ReaderLayers::takeOutForTests(layersOutOfTheEnvironment());
+#endif
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     letAssistiveTechnologyReadPages();

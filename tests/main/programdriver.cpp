@@ -147,13 +147,18 @@ void prepare(Profile &profile, const FakeService &fake)
 
 void start(QProcess &app, const Profile &profile, const QStringList &arguments)
 {
+    start(app, profile, QStringLiteral(PAPERLOOM_APP_PATH), arguments);
+}
+
+void start(QProcess &app, const Profile &profile, const QString &program, const QStringList &arguments)
+{
     app.setProcessEnvironment(environment(profile));
     app.setProcessChannelMode(QProcess::MergedChannels);
     // A test that ends abruptly (a fatal error, its time-out) takes its
     // program with it: a program left running would stand in the next
     // test's way on the shared X server.
     app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    app.start(QStringLiteral(PAPERLOOM_APP_PATH), arguments);
+    app.start(program, arguments);
     QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
 }
 
@@ -206,7 +211,7 @@ void Session::begin()
 
 void Session::start(const QStringList &arguments)
 {
-    ProgramDriver::start(app, profile, arguments);
+    ProgramDriver::start(app, profile, profile.program, arguments);
     s_running = this;
 }
 

@@ -47,6 +47,10 @@ struct Profile
     // accessibility bus keeps its socket below it.
     SessionBus bus;
     QString dataHome;
+    // The program a session starts on the profile: the built program, or
+    // the build of it for the tests that takes layers of the reader's
+    // defences out (PAPERLOOM_LAYERS_OUT_APP_PATH).
+    QString program = QStringLiteral(PAPERLOOM_APP_PATH);
 };
 
 QProcessEnvironment environment(const Profile &profile);
@@ -58,6 +62,8 @@ void prepare(Profile &profile, const FakeService &fake);
 
 // Starts the program on the profile; fails the running test if it cannot.
 void start(QProcess &app, const Profile &profile, const QStringList &arguments = {});
+// ...or another build of it: `program`, its path.
+void start(QProcess &app, const Profile &profile, const QString &program, const QStringList &arguments);
 
 // Waits until the program's output holds the text, or it ends; the event
 // loop runs meanwhile so that the fake service answers. `seen` gathers the

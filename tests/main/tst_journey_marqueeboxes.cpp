@@ -1,0 +1,499 @@
+#include "../app/AppStorage/rawzip.h"
+#include "../processtree.h"
+#include "journeysteps.h"
+#include "programdriver.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+using namespace ProgramDriver;
+
+namespace {
+
+const QString afterText = QStringLiteral("The chapter after the boxes.");
+const QString plainTitle = QStringLiteral("Plain Pages");
+const QString plainText = QStringLiteral("A plain chapter.");
+
+constexpr qint64 MB = qint64(1) << 20;
+// What the program may hold while such a book is read, its own process and
+// all below it alike, and how near it comes back once the book is closed.
+constexpr qint64 bound = 600 * MB;
+constexpr qint64 givenBack = 128 * MB;
+
+// Where the book's boxes are: the chapter itself, or a document in a frame
+// of it, plain or sandboxed.
+enum class Form { Chapter, Frame, SandboxedFrame };
+
+// One reading: the book's boxes, where they are, whether the chapter is
+// HTML (else XHTML), and whether a screen reader's listener is on the
+// accessibility bus while it is read.
+struct Row
+{
+    int count;
+    Form form;
+    bool html;
+    bool listener;
+};
+
+QString describe(const Row &row)
+{
+    const char *form = row.form == Form::Chapter ? "chapter" : row.form == Form::Frame ? "frame" : "sandboxed frame";
+    return QStringLiteral("%1 boxes, %2 of %3, %4")
+        .arg(row.count)
+        .arg(QLatin1String(form))
+        .arg(row.html ? QStringLiteral("HTML") : QStringLiteral("XHTML"))
+        .arg(row.listener ? QStringLiteral("listener") : QStringLiteral("no listener"));
+}
+
+// What each screen reads. Each row opens and closes a book of its own (some
+// 15 s, the journey's start some 50 s more), so the two
+// screens' journeys take some three and two minutes. At 1920 by 1200 (the
+// program's largest window on the common screen) every count in the form
+// that has the most of the page's own elements for the engine and the
+// accessibility tree to hold, the boxes in an XHTML chapter with a screen
+// reader's listener, and the other forms once or twice at the larger
+// counts; at 2560 by 1440, where a surface of the page's size is 1.6 times
+// larger, every form in XHTML and HTML, with and without the listener, at
+// the larger counts.
+QList<Row> rowsFor(QSize screen)
+{
+    if (screen.width() > 1920) {
+        return {{1000, Form::Chapter, false, true},
+                {1000, Form::Chapter, true, false},
+                {500, Form::Frame, false, true},
+                {300, Form::Frame, true, false},
+                {1000, Form::SandboxedFrame, true, false},
+                {1000, Form::SandboxedFrame, false, true}};
+    }
+    return {{200, Form::Chapter, false, true},
+            {300, Form::Chapter, false, true},
+            {500, Form::Chapter, false, true},
+            {1000, Form::Chapter, false, true},
+            {300, Form::Chapter, false, false},
+            {1000, Form::Chapter, true, false},
+            {1000, Form::Frame, false, true},
+            {500, Form::SandboxedFrame, true, false}};
+}
+
+QByteArray xhtml(const QByteArray &body, const QByteArray &head = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+           "<head><title>t</title>"
+           + head + "</head><body>" + body + "</body></html>";
+}
+
+QByteArray html(const QByteArray &body, const QByteArray &head = QByteArray())
+{
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title>" + head + "</head><body>" + body
+           + "</body></html>";
+}
+
+struct BookEntry
+{
+    QByteArray name;
+    QByteArray content;
+    QByteArray type;
+};
+
+// A book of `chapters` in their spine order, with `others` beside them in
+// its manifest.
+QByteArray epubOf(const QByteArray &identifier, const QByteArray &title, const QList<BookEntry> &chapters,
+                  const QList<BookEntry> &others = {})
+{
+    QList<RawZip::RawEntry> entries{RawZip::stored("mimetype", "application/epub+zip")};
+    QByteArray manifest;
+    QByteArray spine;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        manifest += "<item id=\"x" + QByteArray::number(i) + "\" href=\"" + others[i].name + "\" media-type=\""
+                    + others[i].type + "\"/>";
+        entries << RawZip::stored("OEBPS/" + others[i].name, others[i].content);
+    }
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        manifest += "<item id=\"c" + QByteArray::number(i) + "\" href=\"" + chapters[i].name + "\" media-type=\""
+                    + chapters[i].type + "\"/>";
+        spine += "<itemref idref=\"c" + QByteArray::number(i) + "\"/>";
+        entries << RawZip::stored("OEBPS/" + chapters[i].name, chapters[i].content);
+    }
+    entries << RawZip::stored("META-INF/container.xml",
+                              "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                              "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                              "</rootfiles></container>")
+            << RawZip::stored("OEBPS/content.opf",
+                              "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                              "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                              "<dc:identifier id=\"id\">" + identifier + "</dc:identifier><dc:title>" + title
+                              + "</dc:title><dc:language>en</dc:language></metadata><manifest>" + manifest
+                              + "</manifest><spine>" + spine + "</spine></package>");
+    return RawZip::zipOf(entries);
+}
+
+QString titleOf(int index)
+{
+    return QStringLiteral("Marquee Boxes %1").arg(index + 1);
+}
+
+// What the first chapter of the row's book reads.
+QString firstTextOf(const Row &row)
+{
+    return QStringLiteral("Boxes of marquees: %1.").arg(describe(row));
+}
+
+// The row's book: its first chapter `count` boxes as large as the page
+// under opacity, each holding two marquees that move by a step a frame
+// (in the chapter, or in a document of the same kind in a frame of it), and
+// a plain chapter after it. Drawn as written, the engine moves every
+// marquee's words by an animation of its own, and the compositor, in the
+// program's own process, draws a surface of the page's size for each box
+// again at every step.
+QByteArray marqueeBook(int index, const Row &row)
+{
+    const QByteArray box = "<div class=\"b\"><marquee scrollamount=\"1\">Words that would move.</marquee>"
+                           "<marquee scrollamount=\"1\">Words that would move too.</marquee></div>";
+    const QByteArray style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+                             "opacity: 0.99 }</style>";
+    const QByteArray type = row.html ? "text/html" : "application/xhtml+xml";
+    const QByteArray suffix = row.html ? ".html" : ".xhtml";
+    const auto document = [&](const QByteArray &body, const QByteArray &head = QByteArray()) {
+        return row.html ? html(body, head) : xhtml(body, head);
+    };
+    const QByteArray text = firstTextOf(row).toUtf8();
+    const QByteArray boxes = box.repeated(row.count);
+    QList<BookEntry> chapters;
+    QList<BookEntry> others;
+    if (row.form == Form::Chapter) {
+        chapters.append({"boxes" + suffix, document("<p>" + text + "</p>" + boxes, style), type});
+    } else {
+        others.append({"framed" + suffix, document("<p>Framed boxes.</p>" + boxes, style), type});
+        const QByteArray sandbox = row.form == Form::SandboxedFrame ? " sandbox=\"\"" : "";
+        chapters.append({"frame" + suffix,
+                         document("<p>" + text + "</p><iframe src=\"framed" + suffix + "\"" + sandbox
+                                  + " style=\"border: 0; width: 95vw; height: 95vh\"></iframe>"),
+                         type});
+    }
+    chapters.append({"after" + suffix, document("<p>" + afterText.toUtf8() + "</p>"), type});
+    return epubOf("marquee-boxes-" + QByteArray::number(index + 1), titleOf(index).toUtf8(), chapters, others);
+}
+
+// The size of the virtual screen the journey runs on (the test's
+// environment asks for it), which the program's window is given.
+QSize screenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+// The memory that the process and every process below it take, each page
+// counted once: the sum of their proportional sets (a page that n of them
+// share counts 1/n in each), in bytes. Summed resident sets would count the
+// web engine's libraries, mapped whole in the program and in each of its
+// helpers, once for each (some 200 MB over a bare reader's tree). 0 when
+// the process is gone.
+qint64 treeProportionalMemory(qint64 pid)
+{
+    qint64 bytes = 0;
+    for (const ProcessTree::ProcessEntry &entry : ProcessTree::processTree(pid)) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(entry.pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            // "Pss:               12345 kB"
+            if (line.startsWith("Pss:")) {
+                bytes += line.mid(4).trimmed().split(' ').value(0).toLongLong() * 1024;
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
+// The program's own process (where the engine composites) and all of its
+// process tree (the engine's helpers too), sampled four times a second from
+// the sampler's start. Far past any bound the program is ended, so that a
+// failing run cannot take the shared machine's memory with it.
+class MemorySampler
+{
+public:
+    explicit MemorySampler(QProcess &app) : pid(app.processId())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &app] {
+            const qint64 own = ProcessTree::ownResidentMemory(pid);
+            const qint64 tree = treeProportionalMemory(pid);
+            const qint64 resident = ProcessTree::residentMemory(pid);
+            ownPeak = qMax(ownPeak, own);
+            treePeak = qMax(treePeak, tree);
+            residentPeak = qMax(residentPeak, resident);
+            ++samples;
+            if ((own > 2048 * MB || resident > 4096 * MB) && !ended && app.state() == QProcess::Running) {
+                ended = true;
+                qWarning("The program held %lld MB of its own, %lld MB with its helpers: ended", own / MB,
+                         tree / MB);
+                app.kill();
+            }
+        });
+        m_timer.start(250);
+    }
+    void stop() { m_timer.stop(); }
+
+    const qint64 pid;
+    qint64 ownPeak = 0;
+    qint64 treePeak = 0;
+    // The tree's resident sets summed, told beside it.
+    qint64 residentPeak = 0;
+    int samples = 0;
+    bool ended = false;
+
+private:
+    QTimer m_timer;
+};
+
+// The build of the program this journey reads with: the program itself, or
+// the build that takes out the layers PAPERLOOM_TEST_LAYERS_OUT names, when
+// the run names any, to show what those layers hold.
+QString programToRead()
+{
+    if (qEnvironmentVariableIsEmpty("PAPERLOOM_TEST_LAYERS_OUT"))
+        return QStringLiteral(PAPERLOOM_APP_PATH);
+    return QStringLiteral(PAPERLOOM_LAYERS_OUT_APP_PATH);
+}
+
+} // namespace
+
+// Books whose first chapter holds a few hundred to a thousand page-sized
+// boxes under opacity, each with two marquees, read in the running program
+// at the screen's full size, in the chapter itself and in a plain and a
+// sandboxed frame of it, XHTML and HTML, with a screen reader's listener on
+// the accessibility bus and without: the page shows and nothing of it moves
+// (two pictures of it a second apart are alike), the program's own process
+// (its resident set) and its whole process tree (each page counted once),
+// sampled four times a second from before the book is opened, stay within
+// 600 MB each, nothing is refused or ended, the reader answers and turns to
+// the next chapter, and 5 s after the book is closed both are back within
+// 128 MB of where they were before it was opened.
+class JourneyMarqueeBoxesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_books;
+    Session session;
+    WId window = 0;
+    QSize size;
+    QImage m_shelf;
+    QList<Row> m_rows;
+
+    void backToTheShelf()
+    {
+        auto &[fake, profile, app, seen] = session;
+        click(window, Points::readerBack());
+        QVERIFY2(watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, m_shelf); }, 20000).ms
+                     >= 0,
+                 "Back leaves the book for the shelf");
+    }
+
+    void openToText(const QString &title, const QString &text)
+    {
+        auto &[fake, profile, app, seen] = session;
+        focusWindow(window);
+        openShownFromShelf(session, window, title);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(showsTexts(session, {text}, 60000), qPrintable(QStringLiteral("%1 reads").arg(title)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_books.isValid());
+        session.profile.program = programToRead();
+        qInfo("Reading with %s (layers out: \"%s\")", qPrintable(session.profile.program),
+              qPrintable(qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT")));
+        m_rows = rowsFor(screenSize());
+        QStringList paths;
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile book(m_books.filePath(name));
+            if (!book.open(QIODevice::WriteOnly) || book.write(bytes) != bytes.size())
+                return false;
+            paths << book.fileName();
+            return true;
+        };
+        QVERIFY(write(QStringLiteral("plain.epub"),
+                      epubOf("plain-marquee-boxes", plainTitle.toUtf8(),
+                             {{"plain.xhtml", xhtml("<p>" + plainText.toUtf8() + "</p>"), "application/xhtml+xml"}})));
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            QVERIFY(write(QStringLiteral("marquee-boxes-%1.epub").arg(i + 1), marqueeBook(int(i), m_rows[i])));
+        guestWithBooks(session, window, size, paths);
+        QVERIFY(!QTest::currentTestFailed());
+        const QSize largest = screenSize();
+        resizeWindow(window, largest);
+        QDeadlineTimer deadline(10000);
+        while (grab(window).size() != largest && !deadline.hasExpired())
+            QTest::qWait(100);
+        QCOMPARE(grab(window).size(), largest);
+        size = largest;
+        settle(window, 1500);
+        movePointer(window, Points::restingPlace(size));
+        settle(window, 500);
+        m_shelf = grab(window);
+        // A plain book read and closed first: what the reader keeps once it
+        // has been used (the web engine's profile, its libraries, its
+        // helpers) is in the figures the program comes back to.
+        openToText(plainTitle, plainText);
+        QVERIFY(!QTest::currentTestFailed());
+        backToTheShelf();
+    }
+
+    void marqueeBoxesReadStill_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<Row> rows = rowsFor(screenSize());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QTest::newRow(qPrintable(describe(rows[i]))) << int(i);
+    }
+
+    void marqueeBoxesReadStill()
+    {
+        QFETCH(int, index);
+        QVERIFY(index < m_rows.size());
+        const Row row = m_rows[index];
+        auto &[fake, profile, app, seen] = session;
+        QCOMPARE(app.state(), QProcess::Running);
+        std::unique_ptr<ScreenReaderListener> listener;
+        if (row.listener) {
+            listener = std::make_unique<ScreenReaderListener>(session);
+            QVERIFY(listener->isListening());
+        }
+        settle(window, 1500);
+        const qint64 pid = app.processId();
+        const qint64 ownBefore = ProcessTree::ownResidentMemory(pid);
+        const qint64 treeBefore = treeProportionalMemory(pid);
+        const qint64 residentBefore = ProcessTree::residentMemory(pid);
+        MemorySampler sampler(app);
+        const qsizetype from = seen.size();
+        const QString tag = QStringLiteral("journey-marqueeboxes-%1x%2-row%3")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(index + 1);
+
+        QElapsedTimer took;
+        took.start();
+        // Opened from the shelf; whether its first chapter reads is held
+        // once the figures are told, so that a failing row tells them too.
+        focusWindow(window);
+        openShownFromShelf(session, window, titleOf(index));
+        QVERIFY(!QTest::currentTestFailed());
+        // The reader is known by the text it shows: its page, white at
+        // these sizes like the details it replaces, changes too little of
+        // the window for a picture to tell.
+        const bool reads = showsTexts(session, {firstTextOf(row)}, 60000);
+        const qint64 readMs = took.elapsed();
+        // Shown a while, as a person looks at it: what the engine would move
+        // and the compositor draw of it comes in the frames after the first.
+        QTest::qWait(2000);
+        const QImage first = grab(window);
+        QTest::qWait(1000);
+        const QImage second = grab(window);
+        const double moved = differingShare(first, second);
+        if (moved > 0) {
+            first.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + tag + QStringLiteral("-a.png"));
+            second.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + tag + QStringLiteral("-b.png"));
+        }
+        QCOMPARE(app.state(), QProcess::Running);
+        const qint64 ownShown = ProcessTree::ownResidentMemory(pid);
+
+        // The reader answers: the next chapter comes at the key.
+        focusWindow(window);
+        const QByteArray turnedTo = "\"chapter_index\":1";
+        const qsizetype pressed = seen.size();
+        QElapsedTimer answer;
+        answer.start();
+        // The boxes, as tall as the page below the chapter's first line,
+        // take a second page of the chapter: Right, as a reader turns, page
+        // by page until the next chapter (a few presses at most; one more
+        // than needed finds the book's last page and does nothing).
+        int presses = 0;
+        while (seen.indexOf(turnedTo, pressed) < 0 && presses < 6 && app.state() == QProcess::Running) {
+            pressKeys({QStringLiteral("Right")});
+            ++presses;
+            QDeadlineTimer deadline(presses < 6 ? 3000 : 30000);
+            while (seen.indexOf(turnedTo, pressed) < 0 && !deadline.hasExpired()
+                   && app.state() == QProcess::Running) {
+                QTest::qWait(100);
+                seen += app.readAll();
+            }
+        }
+        const qint64 answeredMs = seen.indexOf(turnedTo, pressed) >= 0 ? answer.elapsed() : -1;
+        const bool turned = answeredMs >= 0 && showsTexts(session, {afterText}, 60000);
+        if (!turned)
+            JourneySteps::keepPicture(tag + QStringLiteral("-not-turned"), window);
+        qInfo("turned to the next chapter in %lld ms by %d presses", answeredMs, presses);
+        const qint64 turnedMs = took.elapsed();
+        if (turned)
+            backToTheShelf();
+        const qint64 backMs = took.elapsed();
+        const bool back = turned && !QTest::currentTestFailed();
+        sampler.stop();
+        QTest::qWait(5000);
+        const qint64 ownClosed = ProcessTree::ownResidentMemory(pid);
+        const qint64 treeClosed = treeProportionalMemory(pid);
+        const qint64 residentClosed = ProcessTree::residentMemory(pid);
+        qInfo("%s at %dx%d: own %lld MB before, peak %lld MB (%lld MB shown), %lld MB 5 s after closing; "
+              "tree %lld MB before, peak %lld MB, %lld MB after closing (resident sets summed: %lld, %lld, "
+              "%lld MB); %d samples; %.5f of the page moved in 1 s",
+              qPrintable(describe(row)), size.width(), size.height(), ownBefore / MB, sampler.ownPeak / MB,
+              ownShown / MB, ownClosed / MB, treeBefore / MB, sampler.treePeak / MB, treeClosed / MB,
+              residentBefore / MB, sampler.residentPeak / MB, residentClosed / MB, sampler.samples, moved);
+        qInfo("read after %lld ms, turned after %lld ms, back on the shelf after %lld ms, row %lld ms", readMs,
+              turnedMs, backMs, took.elapsed());
+        JourneySteps::keepOutput(app, seen, tag);
+        QVERIFY2(!sampler.ended, "the program was ended far past its bound");
+        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY2(reads, "the chapter of boxes reads");
+        QVERIFY2(moved == 0, qPrintable(QStringLiteral("%1 of the page changed between two pictures 1 s apart "
+                                                       "(kept as %2-a/-b)")
+                                            .arg(moved)
+                                            .arg(tag)));
+        QVERIFY2(turned, "the reader turns to the chapter after the boxes");
+        QVERIFY(back);
+        QVERIFY2(sampler.ownPeak <= bound,
+                 qPrintable(QStringLiteral("the program's own peak %1 MB").arg(sampler.ownPeak / MB)));
+        QVERIFY2(sampler.treePeak <= bound,
+                 qPrintable(QStringLiteral("the program's tree's peak %1 MB").arg(sampler.treePeak / MB)));
+        QVERIFY2(qAbs(ownClosed - ownBefore) <= givenBack,
+                 qPrintable(QStringLiteral("own: %1 MB 5 s after closing, %2 MB before opening")
+                                .arg(ownClosed / MB)
+                                .arg(ownBefore / MB)));
+        QVERIFY2(qAbs(treeClosed - treeBefore) <= givenBack,
+                 qPrintable(QStringLiteral("tree: %1 MB 5 s after closing, %2 MB before opening")
+                                .arg(treeClosed / MB)
+                                .arg(treeBefore / MB)));
+        // Nothing of the book was refused or ended: it reads, still.
+        const QByteArray told = seen.mid(from);
+        QVERIFY2(!told.contains("is past its bound for"), "the watch ended the book's renderer");
+        QVERIFY2(!told.contains("Chapter refused"), "a chapter was refused");
+    }
+
+    // A row that failed in the reader leaves it for the shelf, so that the
+    // next one opens its book from there.
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed() || session.app.state() != QProcess::Running)
+            return;
+        if (!showsShelfFrame(grab(window), m_shelf))
+            backToTheShelf();
+    }
+
+    void cleanupTestCase()
+    {
+        JourneySteps::endJourney(session.app, session.seen, QStringLiteral("journey-marqueeboxes"));
+    }
+};
+
+QTEST_MAIN(JourneyMarqueeBoxesTest)
+#include "tst_journey_marqueeboxes.moc"
