@@ -219,4 +219,19 @@ TestCase {
         compare(Object.keys(opened.picker._picked).length, 0)
         verify(!openButton(opened.picker).enabled)
     }
+
+    // The line naming the kinds of file listed reads by 4.5:1 where it is
+    // drawn, measured by the colour of its glyphs' cores.
+    function test_filterLineReads() {
+        const opened = openPicker(folder)
+        const line = findChild(opened.picker.contentItem, "filePickerFilter")
+        verify(line, "the filter line")
+        tryVerify(() => line.visible && line.width > 0 && line.height > 0, 3000, "the filter line shown")
+        compare(line.text, "EPUB, PDF, CBZ and CBR books (*.epub *.pdf *.cbz *.cbr)")
+        waitForRendering(line)
+        const drawn = DrawnContrast.measure(line)
+        verify(drawn.ink > 20, "the line draws its text: " + JSON.stringify(drawn))
+        verify(drawn.core >= 4.5, "the filter line in " + line.color + ": core " + drawn.core.toFixed(2)
+               + " over " + drawn.ink + " ink pixels on " + drawn.ground)
+    }
 }
