@@ -7,12 +7,13 @@
 #include "keptpictures.h"
 #include "storedpaths.h"
 
+#include <utils/futureresult.h>
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFuture>
-#include <utils/futureresult.h>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtQml/QJSEngine>
@@ -178,25 +179,24 @@ void DataStore::seekMissingCovers(int userId, const QJsonArray &books)
             book.value(QStringLiteral("upload")).toObject().value(QStringLiteral("digest")).toString();
         // (the cover, and whether to look again when the book is next
         // shown: it had its cover after all, or there was no room for it)
-        whenFinished(QtConcurrent::run(&importPool,
-                          [book, path, digest, userId]() -> std::pair<QJsonObject, bool> {
-                              // Drawn only beside a copy the import made.
-                              const QString added = StoredPaths::cleanAbsolute(DataBase::booksFolder())
-                                  + QLatin1Char('/') + QString::number(userId) + QStringLiteral("/added");
-                              if (!StoredPaths::liesIn(path, added))
-                                  return {QJsonObject(), false};
-                              if (!DataBase::lacksItsCover(book))
-                                  return {QJsonObject(), true};
-                              bool unwritten = false;
-                              const QJsonObject cover = BookImport::coverOfKeptBook(path, digest, &unwritten);
-                              return {cover, unwritten};
-                          }),
-            this, [this, userId, localId, book](const std::pair<QJsonObject, bool> &found) {
-                if (found.second)
-                    m_coversSought.remove(localId);
-                if (!found.first.isEmpty())
-                    DATABASE_CALL(giveShownBookItsCover, userId, book, found.first);
-            });
+        const auto drawn = QtConcurrent::run(&importPool, [book, path, digest, userId]() -> std::pair<QJsonObject, bool> {
+            // Drawn only beside a copy the import made.
+            const QString added = StoredPaths::cleanAbsolute(DataBase::booksFolder()) + QLatin1Char('/')
+                + QString::number(userId) + QStringLiteral("/added");
+            if (!StoredPaths::liesIn(path, added))
+                return {QJsonObject(), false};
+            if (!DataBase::lacksItsCover(book))
+                return {QJsonObject(), true};
+            bool unwritten = false;
+            const QJsonObject cover = BookImport::coverOfKeptBook(path, digest, &unwritten);
+            return {cover, unwritten};
+        });
+        whenFinished(drawn, this, [this, userId, localId, book](const std::pair<QJsonObject, bool> &found) {
+            if (found.second)
+                m_coversSought.remove(localId);
+            if (!found.first.isEmpty())
+                DATABASE_CALL(giveShownBookItsCover, userId, book, found.first);
+        });
     }
 }
 

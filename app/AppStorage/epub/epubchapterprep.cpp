@@ -202,9 +202,9 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
         // the UTF-8 the page is served as, and the policy placed in it.
         // Without what the engine would move by itself, before anything
         // reads it: what is counted is what is served.
-        const QByteArray document = withStillMarquees(Private::documentAsUtf8(source, documentSyntaxForMediaType(mediaType)),
-                                                      documentSyntaxForMediaType(mediaType));
-        if (nestedTooDeeply(document, documentSyntaxForMediaType(mediaType), shown.href)) {
+        const DocumentSyntax syntax = documentSyntaxForMediaType(mediaType);
+        const QByteArray document = withStillMarquees(Private::documentAsUtf8(source, syntax), syntax);
+        if (nestedTooDeeply(document, syntax, shown.href)) {
             mediaType = QStringLiteral("application/xhtml+xml");
             if (!options.textOnly)
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
@@ -221,9 +221,7 @@ EpubChapterParseNode readSpineItem(const ReadEpubArchiveOptions &options, EpubAr
             break;
         }
         if (!options.textOnly) {
-            page = servedStyles(withEngineCssNamesInDocument(
-                                    withoutEndTagsNothingOpened(document, documentSyntaxForMediaType(mediaType))),
-                                documentSyntaxForMediaType(mediaType));
+            page = servedStyles(withEngineCssNamesInDocument(withoutEndTagsNothingOpened(document, syntax)), syntax);
             if (page.isEmpty())
                 page = noticePage(tooLargeChapterNotice(), options.viewportSize);
         }

@@ -4,6 +4,8 @@
 #include "pdfstoretypes.h"
 #include "unfinishedimports.h"
 
+#include <utils/futureresult.h>
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -15,7 +17,6 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStorageInfo>
-#include <utils/futureresult.h>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtCore/QWaitCondition>

@@ -33,18 +33,19 @@ void tst_FutureResult::eachResultOnceAsTheWorkEnds_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("voidResult");
     // Work that is over before, while or after its end is waited for: the
     // first ends at once on many threads, so most ends meet the waiting.
-    QTest::newRow("ending at once, 8 threads") << 40000 << 8;
-    QTest::newRow("ending at once, 2 threads") << 40000 << 2;
-    QTest::newRow("a void result") << 20000 << 8;
+    QTest::newRow("ending at once, 8 threads") << 40000 << 8 << false;
+    QTest::newRow("ending at once, 2 threads") << 40000 << 2 << false;
+    QTest::newRow("a void result") << 20000 << 8 << true;
 }
 
 void tst_FutureResult::eachResultOnceAsTheWorkEnds()
 {
     QFETCH(int, count);
     QFETCH(int, threads);
-    const bool voidResult = QByteArray(QTest::currentDataTag()) == "a void result";
+    QFETCH(bool, voidResult);
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     QObject receiver;
