@@ -737,11 +737,17 @@ TestCase {
     }
     // A box of text as large as the page whose width never stops changing:
     // each frame lays its lines out and draws them again for as long as the
-    // chapter is held, shown or beside the one shown, and the renderer's
-    // memory climbs past the book's bound within seconds.
+    // chapter is held, shown or beside the one shown. Laying out 3,000 lines
+    // takes longer than a frame lasts, so the page keeps a processor busy
+    // whatever the machine, and the watch ends it for that if its memory
+    // has not climbed past the book's bound first: how far the renderer's
+    // memory climbs before the engine collects what each frame left
+    // depends on the machine (400 lines took a processor a fifth of the
+    // time, and climbed past the bound within seconds on one machine and
+    // never on another).
     function busyChapter() {
         let lines = ""
-        for (let i = 0; i < 400; ++i)
+        for (let i = 0; i < 3000; ++i)
             lines += "<p>Line " + i + " of a box that is laid out again at every frame.</p>"
         const style = "<style>@keyframes breathe { from { width: 60vw } to { width: 90vw } }"
                       + " #box { height: 80vh; overflow: hidden; animation: breathe 0.4s infinite alternate }</style>"
