@@ -12,8 +12,9 @@ import QtWebEngine
 // up, so nothing loops. What the watch counts is the whole page's, whichever
 // chapter drew it: a chapter it would blame while the page held others
 // beside it is first loaded again alone, and refused only if it goes past
-// the bound alone; one that rests within it alone is readable, and is not
-// blamed again for what the page holds beside it.
+// the bound alone; one that rests within it alone (not busy, its memory
+// not growing) is readable, and is not blamed again for what the page
+// holds beside it, while the one blamed beside it is tried alone in turn.
 //
 // Interface: `watch` (the page's RenderProcessWatch), `book` (BookData:
 // the chapters shown as too large), `chapters` (the controller's loaded
@@ -165,8 +166,12 @@ QtObject {
         trials = []
         trialBack = null
         const atFault = chaptersAtFault(ended)
-        const others = chapters.filter(e => atFault.indexOf(e.index) === -1 && !book.shownAsTooLarge(e.index)
-                                            && clearedChapters[e.index] !== true)
+        // What else the page held, chapters that rested alone included:
+        // a few seconds at rest alone clear a chapter of being blamed first,
+        // not of having filled the page (a page whose memory climbs a few
+        // megabytes a second rests as long as the processors are busy with
+        // other work), so the one blamed beside it is tried alone too.
+        const others = chapters.filter(e => atFault.indexOf(e.index) === -1 && !book.shownAsTooLarge(e.index))
         pageDropped()
         if (atFault.length === 0) {
             console.warn("The page was ended for what it took (" + reason + ") with nothing left to refuse;"
@@ -180,8 +185,8 @@ QtObject {
         // be another's (a page that keeps drawing, a heavy chapter loading
         // beside a light one), so each is loaded alone before it is refused.
         // Not so a chapter that pulled in much itself (style sheets of many
-        // megabytes), nor chapters that rested alone already: together
-        // they are more than the book may take.
+        // megabytes), nor chapters at fault that all rested alone already:
+        // together they are more than the book may take.
         const light = atFault.every(index => weight(index) <= servedApart)
         if ((atFault.length > 1 || others.length > 0) && light
                 && atFault.some(index => clearedChapters[index] !== true)) {
@@ -259,12 +264,19 @@ QtObject {
             trialsDone({ chapterIndex: index, positionInBook: -1, cfi: "", here: true })
     }
     // A chapter on trial passes once it is shown, the page settled, for a
-    // while without keeping a processor busy (the watch's own share); past
-    // the bound alone, the watch ends it first.
+    // while without keeping a processor busy (the watch's own share) and
+    // without its renderer's memory growing more than trialGrowthBytes;
+    // past the bound alone, the watch ends it first. A page that keeps
+    // drawing on processors busy with other work takes less than that
+    // share of one, and its memory climbs all the same (a blur animated
+    // over stacked shadows: 12 MB a second on two busy processors, past
+    // the bound in 24 s).
     property int trialRestMs: 3000
+    property real trialGrowthBytes: 16 * 1024 * 1024
     property Timer trialRest: Timer {
         property real since: -1
         property real busyAtStart: 0
+        property real residentAtStart: 0
         interval: 250
         repeat: true
         running: recovery.trialChapter >= 0
@@ -291,11 +303,13 @@ QtObject {
                 return
             }
             const now = Date.now()
+            const watch = recovery.watch
             if (since < 0 || now - since >= recovery.trialRestMs
-                    && (recovery.watch.busyMs - busyAtStart) * 100
-                       >= recovery.watch.busySharePercent * (now - since)) {
+                    && ((watch.busyMs - busyAtStart) * 100 >= watch.busySharePercent * (now - since)
+                        || watch.residentBytes - residentAtStart > recovery.trialGrowthBytes)) {
                 since = now
-                busyAtStart = recovery.watch.busyMs
+                busyAtStart = watch.busyMs
+                residentAtStart = watch.residentBytes
                 return
             }
             if (now - since >= recovery.trialRestMs)

@@ -26,6 +26,7 @@ TestCase {
         property var end: ({})
         property bool settled: true
         property real busyMs: 0
+        property real residentBytes: 0
         property bool compositorCounted: true
         readonly property int busySharePercent: 50
         function takeEnd() {
@@ -64,6 +65,7 @@ TestCase {
         fakeWebView.reloads = 0
         fakeWatch.settled = true
         fakeWatch.busyMs = 0
+        fakeWatch.residentBytes = 0
         fakeWatch.compositorCounted = true
         fakePosition.chapterIndex = row.read
         fakeBook.tooLarge = {}
@@ -154,7 +156,8 @@ TestCase {
 
     // A chapter that rests within the bound alone is readable: the reader
     // goes back with the rest of the book around, and the page ended again
-    // blames the chapter beside it, refused at once.
+    // blames the chapter beside it, tried alone in turn and refused once it
+    // goes past the bound alone.
     function test_readableAlone_data() {
         return [
             { tag: "the light chapter read, a heavy one loading beside it", reason: "memory", loadingMs: 200,
@@ -189,30 +192,66 @@ TestCase {
         // The rest of the book around it again, and the page ended again.
         recovery.chapters = data.then.map(index => ({ index: index, ready: data.thenLoading.indexOf(index) === -1 }))
         endBy(recovery, data.reason, data.loadingMs, data.read)
+        compare(noticesOf(), [], "refused before it was tried alone")
+        compare(recovery.trialChapter, data.blamed)
+        recovery.recovered()
+        recovery.chapters = held([data.blamed])
+        endBy(recovery, data.reason, data.loadingMs, data.blamed)
         compare(noticesOf(), [data.blamed])
         compare(recovery.trialChapter, -1)
         compare(recovery.recoverPlace.chapterIndex, data.read)
+        verify(recovery.clearedChapters[data.tried] === true, "the one that rested alone stays readable")
     }
 
-    // Alone, a chapter that keeps a processor busy past the watch's share
-    // is not judged readable: the watch decides.
-    function test_busyAloneIsNotJudged() {
+    // Both chapters rested alone, and together they went past the bound
+    // again: the one read is refused at once, nothing loops.
+    function test_bothReadableAlone() {
+        const recovery = recoveryFor({ read: 1, chapters: [0, 1] })
+        recovery.clearedChapters = { 0: true, 1: true }
+        endBy(recovery, "memory", -1, 1)
+        compare(noticesOf(), [1])
+        compare(recovery.trialChapter, -1)
+        compare(fakeWebView.reloads, 1)
+    }
+
+    // Alone, a chapter that keeps a processor busy past the watch's share,
+    // or whose renderer's memory keeps climbing while it takes less (a
+    // page drawing on processors busy with other work), is not judged
+    // readable: the watch decides. One whose memory settles after a rise
+    // is.
+    function test_notRestingAloneIsNotJudged_data() {
+        return [
+            { tag: "a processor kept busy", busyShare: 0.9, bytesPerSecond: 0, judged: false },
+            { tag: "memory climbing 12 MB a second, a processor a third busy", busyShare: 0.3,
+              bytesPerSecond: 12e6, judged: false },
+            { tag: "memory risen as it was first drawn, then still", busyShare: 0.05, bytesPerSecond: 0,
+              risen: 40e6, judged: true },
+        ]
+    }
+    function test_notRestingAloneIsNotJudged(data) {
         const recovery = recoveryFor({ read: 1, chapters: [0, 1] })
         recovery.trialRestMs = 300
+        // As the watch's bound, in the window of the shorter rest.
+        recovery.trialGrowthBytes = 16e6 / 10
         let done = 0
         recovery.trialsDone.connect(() => ++done)
-        endBy(recovery, "busy", -1, 1)
+        endBy(recovery, "memory", -1, 1)
         recovery.recovered()
         recovery.chapters = held([1])
         const started = Date.now()
-        const spin = () => { fakeWatch.busyMs = (Date.now() - started) * 0.9 }
+        fakeWatch.residentBytes = 100e6
         for (let waited = 0; waited < 1500; waited += 50) {
-            spin()
+            const elapsed = Date.now() - started
+            fakeWatch.busyMs = elapsed * data.busyShare
+            fakeWatch.residentBytes = 100e6 + elapsed / 1000 * data.bytesPerSecond
+                                      + (data.risen && elapsed > 200 ? data.risen : 0)
             wait(50)
         }
-        compare(done, 0)
-        compare(recovery.trialChapter, 1)
-        endBy(recovery, "busy", -1, 1)
+        compare(done, data.judged ? 1 : 0)
+        compare(recovery.trialChapter, data.judged ? -1 : 1)
+        if (data.judged)
+            return
+        endBy(recovery, "memory", -1, 1)
         compare(noticesOf(), [1])
     }
 
