@@ -83,6 +83,9 @@ TestCase {
     // may take to load (12 s), and a second beside for the samples around
     // the end and what the renderer took before the watch began.
     readonly property int flipsBoundMs: 13000
+    // The stretch over which the watch bounds it: twice that, what a
+    // page takes that keeps half a processor busy.
+    readonly property int busySpanMs: 24000
     readonly property string notice: "This chapter is too large to show."
     readonly property string plainText: "The rest of the book."
 
@@ -364,15 +367,22 @@ TestCase {
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other") + "\n"
                                                           + failures.join("\n"))
         if (data.flips) {
-            // Ended within the bound of what a chapter may take, and a
-            // sample's worth beside: without the stretch no change starts
-            // again it went on far past it, or was never ended.
-            const busy = /heavy renderer: (\d+) ms busy in (\d+) ms, ended for (\w*)/.exec(run.output)
+            // Ended having taken no more than what a chapter may take to
+            // load over any stretch of the watch's, and a sample's worth
+            // beside: without the stretch no change starts again it went
+            // on far past it, or was never ended. (Where it keeps half a
+            // processor busy or more, as on a quiet machine, that is all
+            // it takes; on processors busy with other work it is left less
+            // and ended later, over the stretch it went past the bound in.)
+            const busy = /heavy renderer: (\d+) ms busy in (\d+) ms, (\d+) ms at most in any \d+ ms, ended for (\w*)/
+                         .exec(run.output)
             verify(busy, "the renderer's time told")
-            console.log("the renderer ended by the watch for " + busy[3] + " after " + busy[1]
-                        + " ms of processor time, " + busy[2] + " ms after the chapters were ready")
-            compare(busy[3], "busy", "ended as a page that keeps drawing")
-            verify(Number(busy[1]) <= flipsBoundMs, "the renderer took " + busy[1] + " ms of processor time")
+            console.log("the renderer ended by the watch for " + busy[4] + " after " + busy[1]
+                        + " ms of processor time, " + busy[2] + " ms after the chapters were ready, at most "
+                        + busy[3] + " ms of it in any " + busySpanMs + " ms")
+            compare(busy[4], "busy", "ended as a page that keeps drawing")
+            verify(Number(busy[3]) <= flipsBoundMs, "the renderer took " + busy[3] + " ms of processor time in "
+                                                     + busySpanMs + " ms")
         }
         if (data.layered) {
             verify(/refused for the layers it would draw/.test(run.output), "the chapter's layers were not counted")
@@ -406,10 +416,13 @@ TestCase {
             // renderer took is read from the kernel as it goes.
             const pid = child("webView").renderProcessPid
             let busy = 0
+            const samples = []
             const gone = function () {
                 const now = testTools.processBusyMs(pid)
-                if (now > 0)
+                if (now > 0) {
                     busy = now
+                    samples.push({ at: Date.now(), busy: now })
+                }
                 return now <= 0
             }
             // Every chapter of the book loaded, so that holding the page
@@ -423,8 +436,15 @@ TestCase {
             tryVerify(gone, 120000, "the renderer ended")
             flipper.stop()
             controller().scrollingInProgress = false
-            console.log("heavy renderer: " + Math.round(busy) + " ms busy in " + (Date.now() - readyAt) + " ms, ended for "
-                        + ended)
+            // The most it took over any stretch of the watch's.
+            let most = 0
+            for (let first = 0, last = 0; last < samples.length; ++last) {
+                while (samples[last].at - samples[first].at > busySpanMs)
+                    ++first
+                most = Math.max(most, samples[last].busy - samples[first].busy)
+            }
+            console.log("heavy renderer: " + Math.round(busy) + " ms busy in " + (Date.now() - readyAt) + " ms, "
+                        + Math.round(most) + " ms at most in any " + busySpanMs + " ms, ended for " + ended)
         }
         if (made.turned) {
             // Chapter after chapter, as a reader turns through the book,
