@@ -363,27 +363,30 @@ TestCase {
         // The program's own process too: where OpenGL is drawn by the
         // processor the engine's compositor holds its layers there.
         verify(run.ownPeakMb < 768, "the program's own peak " + Math.round(run.ownPeakMb) + " MB")
+        if (data.flips) {
+            // No more than what a chapter may take to load over any
+            // stretch of the watch's, and a sample's worth beside: without
+            // the stretch no change starts again it went on far past it,
+            // or was never ended. Where it keeps half a processor busy or
+            // more, as on a quiet machine, it is ended once it has taken
+            // that; on processors busy with other work it may be left
+            // less, ended later or never, and the bound holds all the same.
+            const busy = /heavy renderer: (\d+) ms busy in (\d+) ms, (\d+) ms at most in any \d+ ms, (ended for (\w*)|not ended)/
+                         .exec(run.output)
+            verify(busy, "the renderer's time told")
+            console.log("the renderer " + (busy[5] !== undefined ? "ended by the watch for " + busy[5] : "not ended")
+                        + " after " + busy[1] + " ms of processor time, " + busy[2]
+                        + " ms after the chapters were ready, at most " + busy[3] + " ms of it in any "
+                        + busySpanMs + " ms")
+            verify(Number(busy[3]) <= flipsBoundMs, "the renderer took " + busy[3] + " ms of processor time in "
+                                                     + busySpanMs + " ms")
+            if (busy[5] === undefined)
+                return
+            compare(busy[5], "busy", "ended as a page that keeps drawing")
+        }
         compare(said("shown"), notice)
         verify(said("other").indexOf(plainText) !== -1, "another chapter reads: " + said("other") + "\n"
                                                           + failures.join("\n"))
-        if (data.flips) {
-            // Ended having taken no more than what a chapter may take to
-            // load over any stretch of the watch's, and a sample's worth
-            // beside: without the stretch no change starts again it went
-            // on far past it, or was never ended. (Where it keeps half a
-            // processor busy or more, as on a quiet machine, that is all
-            // it takes; on processors busy with other work it is left less
-            // and ended later, over the stretch it went past the bound in.)
-            const busy = /heavy renderer: (\d+) ms busy in (\d+) ms, (\d+) ms at most in any \d+ ms, ended for (\w*)/
-                         .exec(run.output)
-            verify(busy, "the renderer's time told")
-            console.log("the renderer ended by the watch for " + busy[4] + " after " + busy[1]
-                        + " ms of processor time, " + busy[2] + " ms after the chapters were ready, at most "
-                        + busy[3] + " ms of it in any " + busySpanMs + " ms")
-            compare(busy[4], "busy", "ended as a page that keeps drawing")
-            verify(Number(busy[3]) <= flipsBoundMs, "the renderer took " + busy[3] + " ms of processor time in "
-                                                     + busySpanMs + " ms")
-        }
         if (data.layered) {
             verify(/refused for the layers it would draw/.test(run.output), "the chapter's layers were not counted")
             compare(said("ended"), "", "nothing was drawn that the watch had to end")
@@ -433,7 +436,8 @@ TestCase {
             const readyAt = Date.now()
             flipper.controller = controller()
             flipper.start()
-            tryVerify(gone, 120000, "the renderer ended")
+            for (let waited = 0; !gone() && waited < 120000; waited += 50)
+                wait(50)
             flipper.stop()
             controller().scrollingInProgress = false
             // The most it took over any stretch of the watch's.
@@ -443,8 +447,14 @@ TestCase {
                     ++first
                 most = Math.max(most, samples[last].busy - samples[first].busy)
             }
+            const over = testTools.processBusyMs(pid) <= 0
             console.log("heavy renderer: " + Math.round(busy) + " ms busy in " + (Date.now() - readyAt) + " ms, "
-                        + Math.round(most) + " ms at most in any " + busySpanMs + " ms, ended for " + ended)
+                        + Math.round(most) + " ms at most in any " + busySpanMs + " ms, "
+                        + (over ? "ended for " + ended : "not ended"))
+            // Left less than the watch's share of the processors all along:
+            // nothing was ended, nothing is refused.
+            if (!over)
+                return
         }
         if (made.turned) {
             // Chapter after chapter, as a reader turns through the book,
