@@ -69,12 +69,18 @@ QVariantList AccessibleProbe::windowTree(QQuickItem *item, int limit) const
             {QStringLiteral("name"), iface->text(QAccessible::Name)},
             {QStringLiteral("description"), iface->text(QAccessible::Description)},
             {QStringLiteral("role"), int(iface->role())},
+            {QStringLiteral("roleName"), QString::fromLatin1(qAccessibleRoleString(iface->role()))},
             {QStringLiteral("invisible"), bool(state.invisible)},
             {QStringLiteral("offscreen"), bool(state.offscreen)},
+            {QStringLiteral("focusable"), bool(state.focusable)},
             {QStringLiteral("rect"), QRectF(iface->rect())},
             {QStringLiteral("id"), QAccessible::uniqueId(iface)},
             {QStringLiteral("parent"), iface->parent() ? QAccessible::uniqueId(iface->parent()) : 0},
         };
+        if (const QObject *object = iface->object()) {
+            node.insert(QStringLiteral("objectName"), object->objectName());
+            node.insert(QStringLiteral("type"), QString::fromLatin1(object->metaObject()->className()));
+        }
         if (QAccessibleTextInterface *text = iface->textInterface()) {
             node.insert(QStringLiteral("text"), text->text(0, text->characterCount()));
             int start = 0, end = 0;

@@ -31,11 +31,12 @@ public:
 
     // Every object of the accessibility tree of the item's window, walked
     // from the window down as a screen reader walks it, in the tree's order:
-    // { depth, name, description, role, invisible, offscreen, rect, id and
-    //   the id of the object it names its parent (Qt's accessibility ids:
-    //   a screen reader goes up by the parent), text (of a text interface),
-    //   attributes (a text interface's at its start) }. At most `limit`
-    //   objects.
+    // { depth, name, description, role, roleName, invisible, offscreen,
+    //   focusable, rect, id and the id of the object it names its parent
+    //   (Qt's accessibility ids: a screen reader goes up by the parent),
+    //   objectName and type (its class) of the object behind it, text (of a
+    //   text interface), attributes (a text interface's at its start) }. At
+    //   most `limit` objects.
     Q_INVOKABLE QVariantList windowTree(QQuickItem *item, int limit = 20000) const;
 
     // Tells Qt's accessibility, and what follows it (the web engine among

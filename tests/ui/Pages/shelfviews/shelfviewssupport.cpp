@@ -2,8 +2,7 @@
 // ShelfViewsTest): switching between an account and the use without one, a
 // request to the service that is answered or finds nothing there, and drags
 // from the desktop delivered to the window as the platform delivers them,
-// with URLs or only text, and the window's accessibility tree walked as a
-// screen reader walks it.
+// with URLs or only text.
 #include "AppStorage/datastore.h"
 #include "AppStorage/settings.h"
 
@@ -17,7 +16,6 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <QtGui/QAccessible>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDragLeaveEvent>
 #include <QtGui/QDragMoveEvent>
@@ -28,7 +26,6 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <functional>
 #include <memory>
 
 class ShelfViewsTest : public QObject
@@ -168,53 +165,7 @@ public:
         m_data.reset();
     }
 
-    // Turns on the program's accessibility, as a screen reader on the bus
-    // does: the items made from then on are in the tree with their roles,
-    // names and states.
-    Q_INVOKABLE void listenAsAScreenReader() { QAccessible::setActive(true); }
-
-    // Every stop a screen reader finds in the accessibility tree of the
-    // window that holds `item` (its popups included) that is shown, can
-    // take the keyboard and has no name, each as "role objectName (class)".
-    Q_INVOKABLE QStringList unnamedStops(QQuickItem *item) const { return walkShown(item, true); }
-
-    // The names of every shown item of that tree that has one.
-    Q_INVOKABLE QStringList shownNames(QQuickItem *item) const { return walkShown(item, false); }
-
 private:
-    QStringList walkShown(QQuickItem *item, bool unnamedStopsOnly) const
-    {
-        QStringList found;
-        if (!item || !item->window())
-            return {QStringLiteral("no window")};
-        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(item->window());
-        if (!window)
-            return {QStringLiteral("no accessible window")};
-        int seen = 0;
-        const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
-            if (!node || !node->isValid() || depth > 200)
-                return;
-            ++seen;
-            const QAccessible::State state = node->state();
-            const QString name = node->text(QAccessible::Name).trimmed();
-            if (!unnamedStopsOnly && !state.invisible && !name.isEmpty())
-                found << name;
-            if (unnamedStopsOnly && !state.invisible && state.focusable && name.isEmpty()) {
-                const QObject *object = node->object();
-                found << QStringLiteral("%1 %2 (%3)")
-                             .arg(QString::fromLatin1(qAccessibleRoleString(node->role())),
-                                  object ? object->objectName() : QString(),
-                                  object ? QString::fromLatin1(object->metaObject()->className()) : QString());
-            }
-            for (int i = 0, n = node->childCount(); i < n; ++i)
-                walk(node->child(i), depth + 1);
-        };
-        walk(window, 0);
-        if (seen < 2)
-            found << QStringLiteral("an empty tree");
-        return found;
-    }
-
     QQuickWindow *m_window = nullptr;
     std::unique_ptr<QMimeData> m_data;
 };

@@ -107,7 +107,29 @@ TestCase {
 
     function initTestCase() {
         verify(TestStore.open())
-        ShelfViewsTest.listenAsAScreenReader()
+        AccessibleProbe.setActive(true)
+    }
+
+    // The tree of the window that holds `item`, its popups included, as a
+    // screen reader walks it; a tree of less than the window itself is
+    // told as such, so that a walk that reached nothing cannot pass.
+    function shownTree(item) {
+        const tree = AccessibleProbe.windowTree(item)
+        return { nodes: tree.filter(node => !node.invisible), empty: tree.length < 2 }
+    }
+    // The names of every shown object of that tree that has one.
+    function shownNames(item) {
+        const tree = shownTree(item)
+        const names = tree.nodes.map(node => node.name.trim()).filter(name => name !== "")
+        return tree.empty ? names.concat(["an empty tree"]) : names
+    }
+    // Every stop of that tree that is shown, can take the keyboard and has
+    // no name, each as "role objectName (class)".
+    function unnamedStops(item) {
+        const tree = shownTree(item)
+        const stops = tree.nodes.filter(node => node.focusable && node.name.trim() === "")
+                               .map(node => node.roleName + " " + (node.objectName || "") + " (" + (node.type || "") + ")")
+        return tree.empty ? stops.concat(["an empty tree"]) : stops
     }
 
     function init() {
@@ -206,9 +228,9 @@ TestCase {
         wait(300)
         waitForRendering(page)
         // The walk reaches the cards, the authorless one by its title alone.
-        const names = ShelfViewsTest.shownNames(page)
+        const names = shownNames(page)
         verify(names.indexOf("Book 1") >= 0 && names.indexOf("Book 2 by Author 2") >= 0, names.join("|"))
-        const unnamed = ShelfViewsTest.unnamedStops(page)
+        const unnamed = unnamedStops(page)
         verify(unnamed.length === 0, "stops without a name:\n" + unnamed.join("\n"))
     }
 
@@ -220,9 +242,9 @@ TestCase {
         const view = gridShown(page)
         const planted = createTemporaryObject(plantedComponent, view.itemAtIndex(0))
         verify(planted)
-        const unnamed = ShelfViewsTest.unnamedStops(page)
+        const unnamed = unnamedStops(page)
         verify(unnamed.some(stop => stop.indexOf("plantedEmptyAuthor") >= 0), unnamed.join("\n"))
         planted.visible = false
-        verify(!ShelfViewsTest.unnamedStops(page).some(stop => stop.indexOf("plantedEmptyAuthor") >= 0))
+        verify(!unnamedStops(page).some(stop => stop.indexOf("plantedEmptyAuthor") >= 0))
     }
 }
