@@ -46,6 +46,10 @@ public:
         // elements that make it (a marquee) renamed in every document the
         // book serves (epubenginemotion.cpp).
         EngineMotion = 0x200,
+        // Text drawn without subpixel antialiasing, which the engine's
+        // compositor would keep on layers of its own rather than merge
+        // into a translucent one (readerchromiumflags.h).
+        GreyText = 0x400,
     };
 
     static bool holds(Layer layer) { return !(s_takenOut & layer); }

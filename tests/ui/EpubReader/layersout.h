@@ -2,7 +2,7 @@
 
 // Layers of the reader's defences that a test run takes out, from
 // PAPERLOOM_TEST_LAYERS_OUT (a list of "policy", "sandbox", "world",
-// "switches", "budget", "watch", "surfaces", "guard", "motion"), read by the tests and nowhere in the
+// "switches", "budget", "watch", "surfaces", "guard", "motion", "greytext"), read by the tests and nowhere in the
 // program; child runs inherit it.
 
 #include "readerlayers.h"
@@ -24,7 +24,7 @@ inline int layersOutOfTheEnvironment()
                  {"world", ReaderLayers::IsolatedWorld},   {"switches", ReaderLayers::EngineSwitches},
                  {"budget", ReaderLayers::ServedBudget},   {"watch", ReaderLayers::ProcessWatch},
                  {"surfaces", ReaderLayers::SurfaceStyles}, {"guard", ReaderLayers::StyleGuard},
-                 {"motion", ReaderLayers::EngineMotion}};
+                 {"motion", ReaderLayers::EngineMotion},   {"greytext", ReaderLayers::GreyText}};
     int out = 0;
     const QStringList names =
         qEnvironmentVariable("PAPERLOOM_TEST_LAYERS_OUT").split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -14,7 +14,18 @@
 // The engine flags the program starts with: overlay scroll bars over the
 // reader's pages (the engine's newer name for the feature and the one it has
 // now; an unknown feature name is ignored), the page's way to ask for a
-// garbage collection, and no WebRTC traffic. WebRTC sends nothing over UDP
+// garbage collection, text drawn without subpixel antialiasing, and no
+// WebRTC traffic.
+//
+// Where text could be drawn with subpixel antialiasing, the engine's
+// compositor keeps it on a layer of its own rather than merge it into a
+// translucent one it could not be drawn on that way: a form control's
+// words (a button's, a list's) after another control, in a page-sized box
+// under opacity, became a layer of their own and made the box a surface of
+// the page's size, drawn in this program (300 such boxes took it to 1.2 GB,
+// 4 layers and 295 MB without it). With it off, the page's layers are what
+// its styles make, and the words are drawn in grey antialiasing, as on
+// any screen of high density. WebRTC sends nothing over UDP
 // (no STUN, no TURN over UDP) and what it would send over TCP (TURN over
 // TCP, which that policy alone lets through) only through a proxy; the
 // proxy is a port of the loopback where nothing answers, the loopback itself
@@ -25,6 +36,8 @@ inline QByteArray readerChromiumFlags()
 {
     QByteArray flags = QByteArrayLiteral("--enable-features=FluentOverlayScrollbar,OverlayScrollbar "
                                          "--js-flags=--expose-gc-as=paperloomCollectGarbage");
+    if (ReaderLayers::holds(ReaderLayers::GreyText))
+        flags += QByteArrayLiteral(" --disable-lcd-text");
     // Tests take the switches out to show that their probe hears traffic.
     if (ReaderLayers::holds(ReaderLayers::EngineSwitches))
         flags += QByteArrayLiteral(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp"

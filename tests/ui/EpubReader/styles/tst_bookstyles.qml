@@ -1168,15 +1168,18 @@ TestCase {
     // by the hundred under page-sized translucent boxes: animated GIF, PNG
     // and WebP pictures, a drawing animated by SVG's own animations shown
     // as a picture (beyond any script), progress bars without a value,
-    // details opened, a caret in editable content and form controls. None
-    // makes a layer of its own for the compositor: each is drawn within its
-    // box, in the page's own tiles, so the program's own process stays
+    // details opened, a caret in editable content and form controls, alone
+    // and together (the words of a control after another were kept on a
+    // layer of their own where they could take subpixel antialiasing, and
+    // each box became a surface of the page's size). None makes a layer of
+    // its own for the compositor: each is drawn within its box, in the
+    // page's own tiles, so the program's own process stays
     // within the page's bound and gives back what it held when the book is
     // closed, and the reader reads on. What keeps drawing is the watch's to
     // bound (a page shown that keeps a processor half busy is ended).
     readonly property var movingMembers: ["gif", "png", "webp", "svg picture", "progress", "details", "caret",
                                           "text field", "text field focused", "range", "select", "button",
-                                          "checkbox", "controls"]
+                                          "checkbox", "controls", "slider, list and button", "lists and button"]
     function movingBook(member, count) {
         const pictures = { "gif": "a.gif", "png": "a.png", "webp": "a.webp", "svg picture": "d.svg" }
         let unit = ""
@@ -1203,6 +1206,10 @@ TestCase {
         else if (member === "controls")
             unit = "<input type=\"text\" autofocus=\"\"/><input type=\"range\"/><select><option>a</option></select>"
                    + "<button>b</button><input type=\"checkbox\" checked=\"\"/>"
+        else if (member === "slider, list and button")
+            unit = "<input type=\"range\"/><select><option>a</option></select><button>b</button>"
+        else if (member === "lists and button")
+            unit = "<select><option>a</option></select><select><option>a</option></select><button>b</button>"
         const chapter = { file: "moving.xhtml",
                           content: xhtml("<style>.b { " + box + "opacity: 0.99 }</style>",
                                          "<p>" + boxesText + "</p>" + repeated("<div class=\"b\">" + unit + "</div>", count)) }
@@ -1238,11 +1245,6 @@ TestCase {
                        + " MB; " + lines.filter(line => /moving book/.test(line)).join(" "))
         holds(data.tag, run, run.finished && run.exitCode === 0, "the run apart: " + said + "\n"
                                 + run.output.substring(run.output.length - 3000))
-        // Hundreds of boxes of five controls together (each control alone
-        // holds) take the program's own process past the bound until the
-        // watch ends the page: an open fault.
-        if (data.member === "controls")
-            expectFail(data.tag, "five form controls a box under 300 translucent boxes: 1.2 GB of the program's own")
         holds(data.tag, run, run.ownPeakMb <= 600, "the program's own peak: " + said)
         const closed = /moving book: before (\d+) MB, shown (\d+) MB, closed (\d+) MB/.exec(run.output)
         holds(data.tag, run, closed, "the program's memory around the book")
