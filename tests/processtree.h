@@ -7,10 +7,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace ProcessTree {
@@ -107,6 +109,75 @@ inline qint64 residentMemory(qint64 pid)
     for (const ProcessEntry &entry : processTree(pid))
         bytes += ownResidentMemory(entry.pid);
     return bytes;
+}
+
+// The memory the process and every process below it hold, each page
+// counted once however many of them map it, in bytes; 0 when the process is
+// gone. What they made (anonymous memory, and the shared memory the program
+// and its helpers hand frames through) is counted by proportional share,
+// shared among them alone; the pages of the files they map (their
+// libraries above all) are counted by the frame of memory each resident
+// page is in. The files' proportional share would charge the processes
+// less while other programs map the same libraries and more once those end
+// (the web engine's library is mapped by every test that shows a page),
+// and moved the figure by 100 MB with what else ran on the machine. Where
+// frames cannot be read (they read as 0 without the privilege), the files'
+// proportional share stands in.
+inline qint64 treeMemory(qint64 pid)
+{
+    const QList<ProcessEntry> tree = processTree(pid);
+    if (tree.isEmpty())
+        return 0;
+    const auto field = [](const QByteArray &line, const char *name) -> qint64 {
+        // "Pss_Anon:          12345 kB"
+        return line.startsWith(name) ? line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLongLong() * 1024
+                                     : 0;
+    };
+    qint64 made = 0;
+    qint64 filesShared = 0;
+    QSet<quint64> frames;
+    bool framesKnown = false;
+    for (const ProcessEntry &entry : tree) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(entry.pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            made += field(line, "Pss_Anon:") + field(line, "Pss_Shmem:");
+            filesShared += field(line, "Pss_File:");
+        }
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(entry.pid));
+        QFile pagemap(QStringLiteral("/proc/%1/pagemap").arg(entry.pid));
+        if (!maps.open(QIODevice::ReadOnly) || !pagemap.open(QIODevice::ReadOnly))
+            continue;
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            // "start-end perms offset dev inode path": files only, not the
+            // shared memory counted above.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 6 || !fields.at(5).startsWith('/') || fields.at(5).startsWith("/dev/")
+                || fields.at(5).startsWith("/memfd:") || fields.at(5).startsWith("/SYSV"))
+                continue;
+            const QList<QByteArray> range = fields.at(0).split('-');
+            const quint64 start = range.value(0).toULongLong(nullptr, 16);
+            const quint64 end = range.value(1).toULongLong(nullptr, 16);
+            if (end <= start || !pagemap.seek(qint64(start / page) * 8))
+                continue;
+            const QByteArray entries = pagemap.read(qint64((end - start) / page) * 8);
+            for (qsizetype at = 0; at + 8 <= entries.size(); at += 8) {
+                quint64 value;
+                memcpy(&value, entries.constData() + at, 8);
+                // Present (bit 63), a page of a file (bit 61): its frame.
+                if (!(value >> 63) || !((value >> 61) & 1))
+                    continue;
+                const quint64 frame = value & ((quint64(1) << 55) - 1);
+                if (frame) {
+                    framesKnown = true;
+                    frames.insert(frame);
+                }
+            }
+        }
+    }
+    return made + (framesKnown ? qint64(frames.size()) * ::sysconf(_SC_PAGESIZE) : filesShared);
 }
 
 } // namespace ProcessTree

@@ -6,7 +6,10 @@
 #include "../app/AppStorage/rawzip.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
 #include <QtCore/QList>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 
 namespace JourneyBooks {
 
@@ -18,6 +21,14 @@ struct BookEntry
     QByteArray content;
     QByteArray type = "application/xhtml+xml";
 };
+
+// An XHTML chapter of `body`, with `head` in its head after its title.
+inline QByteArray xhtml(const QByteArray &body, const QByteArray &head = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+           "<head><title>t</title>"
+           + head + "</head><body>" + body + "</body></html>";
+}
 
 // A book of `chapters` in their spine order, with `others` beside them in
 // its manifest.
@@ -50,6 +61,17 @@ inline QByteArray epubOf(const QByteArray &identifier, const QByteArray &title, 
                               + "</dc:title><dc:language>en</dc:language></metadata><manifest>" + manifest
                               + "</manifest><spine>" + spine + "</spine></package>");
     return RawZip::zipOf(entries);
+}
+
+// Writes the book's bytes as `name` in `folder`, its path added to `paths`;
+// false when it could not be written whole.
+inline bool writeBook(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes, QStringList &paths)
+{
+    QFile book(folder.filePath(name));
+    if (!book.open(QIODevice::WriteOnly) || book.write(bytes) != bytes.size())
+        return false;
+    paths << book.fileName();
+    return true;
 }
 
 } // namespace JourneyBooks

@@ -18,7 +18,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtGui/QColor>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtTest/QtTest>
 
 #include <functional>
@@ -167,6 +169,67 @@ inline void clickItem(ProgramDriver::Session &session, WId window, const QString
 
 // An EPUB's search hit gone to is marked in this colour on the white paper.
 inline const QColor searchMark = QColor(191, 215, 255);
+
+// The program's window given the size of the screen the journey runs on
+// (the test's environment asks for it), settled, the pointer at rest:
+// `size` becomes that size, and the answer is the window's picture then (a
+// null picture, the test failed, where the window does not take it).
+inline QImage windowAtScreenSize(WId window, QSize &size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize largest = screen ? screen->size() : QSize();
+    ProgramDriver::resizeWindow(window, largest);
+    QDeadlineTimer deadline(10000);
+    while (ProgramDriver::grab(window).size() != largest && !deadline.hasExpired())
+        QTest::qWait(100);
+    if (ProgramDriver::grab(window).size() != largest) {
+        QTest::qFail("the window takes the screen's size", __FILE__, __LINE__);
+        return {};
+    }
+    size = largest;
+    ProgramDriver::settle(window, 1500);
+    ProgramDriver::movePointer(window, ProgramDriver::Points::restingPlace(size));
+    ProgramDriver::settle(window, 500);
+    return ProgramDriver::grab(window);
+}
+
+// Back from the reader until the shelf's frame shows as it does in `shelf`.
+inline void backToTheShelf(ProgramDriver::Session &session, WId window, const QImage &shelf)
+{
+    ProgramDriver::click(window, ProgramDriver::Points::readerBack());
+    QVERIFY2(ProgramDriver::watchWindow(session.app, session.seen,
+                                        [&](const QImage &now) { return ProgramDriver::showsShelfFrame(now, shelf); },
+                                        20000)
+                     .ms
+                 >= 0,
+             "Back leaves the book for the shelf");
+}
+
+// Right pressed, as a reader turns, page by page until the reader tells
+// that it shows chapter `chapter` (a few presses at most; one more than
+// needed finds the book's last page and does nothing), six at the most:
+// the milliseconds that took, or -1 where it never came. `presses` counts
+// the keys pressed.
+inline qint64 turnToChapter(ProgramDriver::Session &session, int chapter, int &presses)
+{
+    QProcess &app = session.app;
+    QByteArray &seen = session.seen;
+    const QByteArray turnedTo = "\"chapter_index\":" + QByteArray::number(chapter);
+    const qsizetype pressed = seen.size();
+    QElapsedTimer answer;
+    answer.start();
+    presses = 0;
+    while (seen.indexOf(turnedTo, pressed) < 0 && presses < 6 && app.state() == QProcess::Running) {
+        ProgramDriver::pressKeys({QStringLiteral("Right")});
+        ++presses;
+        QDeadlineTimer deadline(presses < 6 ? 3000 : 30000);
+        while (seen.indexOf(turnedTo, pressed) < 0 && !deadline.hasExpired() && app.state() == QProcess::Running) {
+            QTest::qWait(100);
+            seen += app.readAll();
+        }
+    }
+    return seen.indexOf(turnedTo, pressed) >= 0 ? answer.elapsed() : -1;
+}
 
 // Keeps a picture of the window in the artefacts and answers it.
 inline QImage keepPicture(const QString &name, WId window = 0)

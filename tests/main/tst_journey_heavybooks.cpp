@@ -18,17 +18,11 @@ namespace {
 
 using JourneyBooks::BookEntry;
 using JourneyBooks::epubOf;
+using JourneyBooks::xhtml;
 
 const QString notice = QStringLiteral("This chapter is too large to show.");
 const QString firstText = QStringLiteral("The first chapter.");
 const QString lastText = QStringLiteral("The rest of the book.");
-
-QByteArray xhtml(const QByteArray &body, const QByteArray &head = QByteArray())
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-           "<head><title>t</title>"
-           + head + "</head><body>" + body + "</body></html>";
-}
 
 
 // Ten groups of ten of the one before: 10^levels instances of a square, in
