@@ -122,9 +122,13 @@ inline qint64 residentMemory(qint64 pid)
 // (the web engine's library is mapped by every test that shows a page),
 // and moved the figure by 100 MB with what else ran on the machine. Where
 // frames cannot be read (they read as 0 without the privilege), the files'
-// proportional share stands in.
-inline qint64 treeMemory(qint64 pid)
+// proportional share stands in. `proportional`, when given, is told the
+// sum of the processes' proportional sets, files and all, from the same
+// reading.
+inline qint64 treeMemory(qint64 pid, qint64 *proportional = nullptr)
 {
+    if (proportional)
+        *proportional = 0;
     const QList<ProcessEntry> tree = processTree(pid);
     if (tree.isEmpty())
         return 0;
@@ -177,6 +181,8 @@ inline qint64 treeMemory(qint64 pid)
             }
         }
     }
+    if (proportional)
+        *proportional = made + filesShared;
     return made + (framesKnown ? qint64(frames.size()) * ::sysconf(_SC_PAGESIZE) : filesShared);
 }
 

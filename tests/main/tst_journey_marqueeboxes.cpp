@@ -6,7 +6,6 @@
 #include "programdriver.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -214,32 +213,6 @@ QSize screenSize()
     return screen ? screen->size() : QSize();
 }
 
-// The sum of the proportional sets of the process and every process below
-// it (a page that n processes share counts 1/n in each), in bytes, told
-// beside the tree's memory (ProcessTree::treeMemory, each page counted once
-// among them): a page of a library that other programs map too counts
-// for less here while they run. Summed resident sets would count the web
-// engine's libraries, mapped whole in the program and in each of its
-// helpers, once for each (some 200 MB over a bare reader's tree). 0 when
-// the process is gone.
-qint64 treeProportionalMemory(qint64 pid)
-{
-    qint64 bytes = 0;
-    for (const ProcessTree::ProcessEntry &entry : ProcessTree::processTree(pid)) {
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(entry.pid));
-        if (!rollup.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : rollup.readAll().split('\n')) {
-            // "Pss:               12345 kB"
-            if (line.startsWith("Pss:")) {
-                bytes += line.mid(4).trimmed().split(' ').value(0).toLongLong() * 1024;
-                break;
-            }
-        }
-    }
-    return bytes;
-}
-
 // The program's own process (where the engine composites) and all of its
 // process tree (the engine's helpers too), sampled four times a second from
 // the sampler's start. Far past any bound the program is ended, so that a
@@ -251,11 +224,12 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this, &app] {
             const qint64 own = ProcessTree::ownResidentMemory(pid);
-            const qint64 tree = ProcessTree::treeMemory(pid);
+            qint64 proportional = 0;
+            const qint64 tree = ProcessTree::treeMemory(pid, &proportional);
             const qint64 resident = ProcessTree::residentMemory(pid);
             ownPeak = qMax(ownPeak, own);
             treePeak = qMax(treePeak, tree);
-            proportionalPeak = qMax(proportionalPeak, treeProportionalMemory(pid));
+            proportionalPeak = qMax(proportionalPeak, proportional);
             residentPeak = qMax(residentPeak, resident);
             ++samples;
             if ((own > 2048 * MB || resident > 4096 * MB) && !ended && app.state() == QProcess::Running) {
@@ -272,7 +246,10 @@ public:
     const qint64 pid;
     qint64 ownPeak = 0;
     qint64 treePeak = 0;
-    // The tree's proportional and resident sets summed, told beside it.
+    // The tree's proportional sets summed (a page that n processes share,
+    // here or in other programs, counts 1/n in each) and its resident sets
+    // summed (the engine's libraries once for each process), told beside
+    // it.
     qint64 proportionalPeak = 0;
     qint64 residentPeak = 0;
     int samples = 0;
@@ -384,8 +361,8 @@ private slots:
         settle(window, 1500);
         const qint64 pid = app.processId();
         const qint64 ownBefore = ProcessTree::ownResidentMemory(pid);
-        const qint64 treeBefore = ProcessTree::treeMemory(pid);
-        const qint64 proportionalBefore = treeProportionalMemory(pid);
+        qint64 proportionalBefore = 0;
+        const qint64 treeBefore = ProcessTree::treeMemory(pid, &proportionalBefore);
         const qint64 residentBefore = ProcessTree::residentMemory(pid);
         MemorySampler sampler(app);
         const qsizetype from = seen.size();
@@ -439,8 +416,8 @@ private slots:
         sampler.stop();
         QTest::qWait(5000);
         const qint64 ownClosed = ProcessTree::ownResidentMemory(pid);
-        const qint64 treeClosed = ProcessTree::treeMemory(pid);
-        const qint64 proportionalClosed = treeProportionalMemory(pid);
+        qint64 proportionalClosed = 0;
+        const qint64 treeClosed = ProcessTree::treeMemory(pid, &proportionalClosed);
         const qint64 residentClosed = ProcessTree::residentMemory(pid);
         qInfo("%s at %dx%d: own %lld MB before, peak %lld MB (%lld MB shown), %lld MB 5 s after closing; "
               "tree %lld MB before, peak %lld MB, %lld MB after closing (proportional sets summed: %lld, %lld, "
