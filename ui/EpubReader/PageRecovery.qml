@@ -264,13 +264,15 @@ QtObject {
             trialsDone({ chapterIndex: index, positionInBook: -1, cfi: "", here: true })
     }
     // A chapter on trial passes once it is shown, the page settled, for a
-    // while without keeping a processor busy (the watch's own share) and
-    // without its renderer's memory growing more than trialGrowthBytes;
-    // past the bound alone, the watch ends it first. A page that keeps
-    // drawing on processors busy with other work takes less than that
-    // share of one, and its memory climbs all the same (a blur animated
-    // over stacked shadows: 12 MB a second on two busy processors, past
-    // the bound in 24 s).
+    // while without keeping a processor busy (the watch's own share, of
+    // what its renderer took and was kept waiting for) and without its
+    // renderer's memory growing more than trialGrowthBytes; past the bound
+    // alone, the watch ends it first. A page that keeps drawing on
+    // processors busy with other work takes less than that share of one
+    // (a drawing animated as pictures got 40 % of one, and passed as at
+    // rest on what it took alone), and its memory climbs all the same (a
+    // blur animated over stacked shadows: 12 MB a second on two busy
+    // processors, past the bound in 24 s).
     property int trialRestMs: 3000
     property real trialGrowthBytes: 16 * 1024 * 1024
     property Timer trialRest: Timer {
@@ -304,11 +306,12 @@ QtObject {
             }
             const now = Date.now()
             const watch = recovery.watch
+            const wanted = watch.busyMs + watch.waitingMs
             if (since < 0 || now - since >= recovery.trialRestMs
-                    && ((watch.busyMs - busyAtStart) * 100 >= watch.busySharePercent * (now - since)
+                    && ((wanted - busyAtStart) * 100 >= watch.busySharePercent * (now - since)
                         || watch.residentBytes - residentAtStart > recovery.trialGrowthBytes)) {
                 since = now
-                busyAtStart = watch.busyMs
+                busyAtStart = wanted
                 residentAtStart = watch.residentBytes
                 return
             }

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <sys/types.h>
 
@@ -55,6 +56,8 @@ private slots:
     void busyPageEndedWhateverItsStateFlips();
     void endToldOnceWithItsReason_data();
     void endToldOnceWithItsReason();
+    void settledPageJudgedByWhatItWantsOfBusyProcessors_data();
+    void settledPageJudgedByWhatItWantsOfBusyProcessors();
 };
 
 // A stand-in for the engine's item in a web view that shows its frames:
@@ -592,8 +595,10 @@ void TestRenderProcessWatch::compositorTimeChargedToThePageWhoseFrameIsDrawn()
 }
 
 // A stand-in renderer that keeps a processor busy: the shell under the
-// engine's helper's name, titled as a renderer, looping.
-static bool startBusyStandInRenderer(QProcess &child, const QTemporaryDir &dir)
+// engine's helper's name, titled as a renderer, looping (or running the
+// loop given).
+static bool startBusyStandInRenderer(QProcess &child, const QTemporaryDir &dir,
+                                     const QString &loop = QStringLiteral("while :; do :; done"))
 {
     const QString helper = dir.filePath(QStringLiteral("QtWebEngineProcess"));
     if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("bash")), helper)
@@ -601,8 +606,8 @@ static bool startBusyStandInRenderer(QProcess &child, const QTemporaryDir &dir)
         return false;
     child.start(QStringLiteral("bash"),
                 {QStringLiteral("-c"),
-                 QStringLiteral("exec -a \"$1 --type=renderer --lang=en\" \"$1\" -c 'while :; do :; done'"),
-                 QStringLiteral("bash"), helper});
+                 QStringLiteral("exec -a \"$1 --type=renderer --lang=en\" \"$1\" -c \"$2\""),
+                 QStringLiteral("bash"), helper, loop});
     if (!child.waitForStarted())
         return false;
     return QTest::qWaitFor([&child] {
@@ -792,6 +797,88 @@ void TestRenderProcessWatch::endToldOnceWithItsReason()
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE(child.state(), QProcess::NotRunning);
+}
+
+// On processors busy with other work a page that keeps drawing gets less
+// than it wants: beside two busy loops on its processor, a renderer that
+// never rests got a third of it, under the share a settled page may keep
+// busy, and was never ended (a drawing animated as pictures, tried alone
+// on two busy processors, passed as at rest). What its threads were kept
+// waiting for counts with what they took. One that draws a little now and
+// then waits a little at each turn, and is not ended.
+void TestRenderProcessWatch::settledPageJudgedByWhatItWantsOfBusyProcessors_data()
+{
+    QTest::addColumn<QString>("loop");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("never resting, beside two busy loops") << QStringLiteral("while :; do :; done") << true;
+    // Some 60 times a second, a few hundred steps of the shell.
+    QTest::newRow("drawing a little 60 times a second, beside two busy loops")
+        << QStringLiteral("mkfifo f && exec 9<>f; while :; do read -t 0.016 -u 9; i=0; "
+                          "while ((i < 200)); do ((i++)); done; done")
+        << false;
+}
+
+void TestRenderProcessWatch::settledPageJudgedByWhatItWantsOfBusyProcessors()
+{
+    QFETCH(QString, loop);
+    QFETCH(bool, ended);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    QCOMPARE(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int processor = -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &allowed))
+            processor = i;
+    }
+    QVERIFY(processor >= 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    const auto pin = [&one](QProcess &process) {
+        return process.waitForStarted() && ::sched_setaffinity(pid_t(process.processId()), sizeof one, &one) == 0;
+    };
+    QProcess loops[2];
+    for (QProcess &busy : loops) {
+        busy.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        QVERIFY(pin(busy));
+    }
+    const auto endLoops = [&loops] {
+        for (QProcess &busy : loops) {
+            busy.kill();
+            busy.waitForFinished();
+        }
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    child.setWorkingDirectory(dir.path());
+    QVERIFY(startBusyStandInRenderer(child, dir, loop));
+    QVERIFY(pin(child));
+    RenderProcessWatch watch;
+    QString endedFor;
+    connect(&watch, &RenderProcessWatch::ended, &watch, [&endedFor](qint64, const QString &why) { endedFor = why; });
+    watch.setVisible(true);
+    watch.setSettled(true);
+    watch.setPid(child.processId());
+    QElapsedTimer clock;
+    clock.start();
+    (void)QTest::qWaitFor([&] { return !endedFor.isEmpty(); }, int(2 * RenderProcessWatch::BusyWindowMs));
+    const qint64 elapsed = clock.elapsed();
+    qDebug() << "ended for" << endedFor << "after" << elapsed << "ms; the page took" << watch.busyMs()
+             << "ms and waited" << watch.waitingMs() << "ms";
+    endLoops();
+    const bool running = child.state() == QProcess::Running;
+    child.kill();
+    child.waitForFinished();
+    if (!ended) {
+        QCOMPARE(endedFor, QString());
+        QVERIFY(running);
+        return;
+    }
+    // Starved, as the row means: less than the share taken.
+    QVERIFY2(watch.busyMs() * 100 < RenderProcessWatch::BusySharePercent * elapsed,
+             qPrintable(QStringLiteral("%1 ms taken in %2 ms").arg(watch.busyMs()).arg(elapsed)));
+    QCOMPARE(endedFor, QStringLiteral("busy"));
 }
 
 QTEST_MAIN(TestRenderProcessWatch)

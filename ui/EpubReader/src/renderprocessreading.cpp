@@ -1,15 +1,17 @@
 // Processes as /proc tells of them, for the watch over a book's renderer:
-// a process's parent, busy time, start and resident memory, its arguments,
-// whether it is a web engine renderer of this program, what it is for the
-// log, and its signalling through a process handle, so that a signal never
-// reaches another process that took its id.
-// Takes: /proc. Gives: readStat(), readSmallFile(), isOwnRenderer(),
-// describeProcess(), openProcessHandle(), signalThroughHandle()
+// a process's parent, busy time, start and resident memory, the time its
+// threads were kept waiting for a processor, its arguments, whether it is a
+// web engine renderer of this program, what it is for the log, and its
+// signalling through a process handle, so that a signal never reaches
+// another process that took its id.
+// Takes: /proc. Gives: readStat(), ThreadWaits, readSmallFile(),
+// isOwnRenderer(), describeProcess(), openProcessHandle(), signalThroughHandle()
 // (renderprocesswatch_p.h), to the sampler (renderprocesssampler.cpp) and
 // the ledger (renderwatchledger.cpp).
 
 #include "renderprocesswatch_p.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
 
@@ -39,6 +41,38 @@ ProcessStat readStat(qint64 pid)
     stat.residentPages = fields.at(21).toLongLong();
     stat.valid = true;
     return stat;
+}
+
+qint64 ThreadWaits::totalNs(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    QHash<qint64, qint64> seen;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // "run time, time waiting to run, times run", in ns.
+        const QList<QByteArray> fields = readSmallFile(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
+                                             .trimmed()
+                                             .split(' ');
+        bool ok = false;
+        const qint64 waited = fields.size() >= 2 ? fields.at(1).toLongLong(&ok) : 0;
+        if (!ok)
+            continue;
+        const qint64 tid = task.toLongLong();
+        const auto last = m_lastByThread.constFind(tid);
+        if (last != m_lastByThread.cend())
+            m_total += qMax<qint64>(0, waited - *last);
+        else if (!m_lastByThread.isEmpty())
+            // A thread begun since the last look: all it waited is new.
+            m_total += waited;
+        seen.insert(tid, waited);
+    }
+    m_lastByThread = std::move(seen);
+    return m_total;
+}
+
+void ThreadWaits::clear()
+{
+    m_lastByThread.clear();
+    m_total = 0;
 }
 
 QByteArray readSmallFile(const QString &path)

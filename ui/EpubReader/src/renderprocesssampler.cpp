@@ -80,6 +80,7 @@ void RenderProcessSampler::release()
     m_window.clear();
     m_recent.clear();
     m_span.clear();
+    m_waits.clear();
 }
 
 void RenderProcessSampler::sample()
@@ -131,7 +132,12 @@ void RenderProcessSampler::sample()
                        || resident - m_lastResident > (qint64(16) << 20);
     m_lastResident = resident;
     m_timer->start(quick ? RenderProcessWatch::QuickSampleMs : RenderProcessWatch::SampleMs);
-    emit sampled(m_pid, resident, busy, share.counted);
+    // What the renderer's threads were kept waiting for a processor: on
+    // processors busy with other work, a page that keeps drawing gets less
+    // than it wants of them, and what it wants is what it would take
+    // wherever it is read.
+    const qint64 waiting = m_waits.totalNs(m_pid) / 1000000;
+    emit sampled(m_pid, resident, busy, waiting, share.counted);
 
     // The page's recent samples, whatever it does: how busy it kept a
     // processor just before a chapter began to load.
@@ -184,13 +190,17 @@ void RenderProcessSampler::sample()
     const qint64 spanBusy = busy - spanStart->second;
     // A settled page: its samples since it settled, the count starting
     // again with each move (a quicker judgement of a page that should rest
-    // than the stretch above).
+    // than the stretch above), of what it took and what it was kept
+    // waiting for together. A page that rests wants nothing of a processor
+    // however busy the others are, where one that keeps drawing on two
+    // processors shared with busy work got 40 % of one, under the share,
+    // and went on for minutes.
     const int moves = m_shared->moves.load();
     if (!m_shared->settled.load() || moves != m_moves)
         m_window.clear();
     m_moves = moves;
     if (m_shared->settled.load()) {
-        m_window.push_back({now, busy});
+        m_window.push_back({now, busy + waiting});
         while (m_window.size() > 1 && now - m_window[1].first >= RenderProcessWatch::BusyWindowMs)
             m_window.pop_front();
     }
@@ -203,7 +213,7 @@ void RenderProcessSampler::sample()
     else if (spanBusy > maxLoadingBusy)
         reason = 3;
     else if (m_window.size() > 1 && now - m_window.front().first >= RenderProcessWatch::BusyWindowMs
-             && (busy - m_window.front().second) * 100
+             && (busy + waiting - m_window.front().second) * 100
                     >= qint64(RenderProcessWatch::BusySharePercent) * (now - m_window.front().first))
         reason = 3;
     if (reason == 0)
@@ -215,7 +225,8 @@ void RenderProcessSampler::sample()
     qCWarning(lcRenderWatch).noquote() << "The book's renderer" << pid << "is past its bound for"
                                        << RenderProcessWatch::endReasonName(reason)
                                        << "(" << resident / (1 << 20) << "MiB," << ownGrowth / (1 << 20)
-                                       << "MiB of them taken on by this program," << busy << "ms busy"
+                                       << "MiB of them taken on by this program," << busy << "ms busy,"
+                                       << waiting << "ms kept waiting for a processor"
                                        << (loadingBusy >= 0 ? QStringLiteral(", %1 ms of them the chapter loading's")
                                                                     .arg(loadingBusy)
                                                             : QString())

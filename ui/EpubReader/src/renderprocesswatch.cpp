@@ -289,12 +289,14 @@ QVariantMap RenderProcessWatch::takeEnd()
             {QStringLiteral("loadingMs"), m_shared->endLoadingMs.load()}};
 }
 
-void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted)
+void RenderProcessWatch::onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, qint64 waitingMs,
+                                   bool compositorCounted)
 {
     if (pid != m_pid)
         return;
     m_residentBytes = residentBytes;
     m_busyMs = busyMs;
+    m_waitingMs = waitingMs;
     m_compositorCounted = compositorCounted;
     emit sampled();
 }

@@ -72,6 +72,10 @@ class RenderProcessWatch : public QObject
     // The last sample, for diagnostics and tests.
     Q_PROPERTY(qint64 residentBytes READ residentBytes NOTIFY sampled)
     Q_PROPERTY(qint64 busyMs READ busyMs NOTIFY sampled)
+    // The time the renderer's threads were kept waiting for a processor
+    // (from the kernel's scheduler statistics; 0 without them): with busyMs,
+    // what the page wants of the processors, however busy they are.
+    Q_PROPERTY(qint64 waitingMs READ waitingMs NOTIFY sampled)
     // Whether busyMs counts what the compositor draws for the page: not for
     // a while after a page was ended (the compositor then finishes what it
     // was drawing for the page that went), up to 15 s when it never rests.
@@ -105,7 +109,8 @@ public:
     static constexpr qint64 MaxLoadingBusyMsRead = 20000;
     // A page that is settled (shown, nothing loading, turning or
     // scrolling) and keeps a processor busy for this long, at least this
-    // share of the time, draws something endless: reading draws nothing
+    // share of the time, draws something endless (busy, or ready to be and
+    // kept waiting for a processor busy with other work): reading draws nothing
     // once the page is shown (the sample books take 0 to 2 % of a
     // processor settled; a spinner or a small animation a tenth), and every
     // turn, scroll or chapter loaded starts the count again.
@@ -150,6 +155,7 @@ public:
     int busySharePercent() const { return BusySharePercent; }
     qint64 residentBytes() const { return m_residentBytes; }
     qint64 busyMs() const { return m_busyMs; }
+    qint64 waitingMs() const { return m_waitingMs; }
     bool compositorCounted() const { return m_compositorCounted; }
 
     // Something moved the page (a scroll, a turn): what it takes for that
@@ -194,7 +200,7 @@ private:
     };
     static QString endReasonName(int reason);
 
-    void onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted);
+    void onSampled(qint64 pid, qint64 residentBytes, qint64 busyMs, qint64 waitingMs, bool compositorCounted);
     void onEnded(qint64 pid, const QString &reason);
     // Something changed that may make the page decode or draw: sampled
     // quickly from now on for a while.
@@ -213,6 +219,7 @@ private:
     bool m_readByAssistiveTechnology = false;
     qint64 m_residentBytes = 0;
     qint64 m_busyMs = 0;
+    qint64 m_waitingMs = 0;
     bool m_compositorCounted = true;
     std::shared_ptr<Shared> m_shared;
     QThread *m_thread = nullptr;

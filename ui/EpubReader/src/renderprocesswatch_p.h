@@ -47,6 +47,24 @@ struct ProcessStat
 };
 
 ProcessStat readStat(qint64 pid);
+
+// The time the threads of a process have spent ready to run and kept
+// waiting for a processor, from their scheduler statistics: on processors
+// busy with other work, what a process wants of them is what it got and
+// this. Each thread is followed from look to look, so a thread that ends
+// takes nothing back of what was counted. Without the statistics (a kernel
+// built without them) nothing is counted.
+class ThreadWaits
+{
+public:
+    // The waiting of `pid`'s threads counted since the first look, in ns.
+    qint64 totalNs(qint64 pid);
+    void clear();
+
+private:
+    QHash<qint64, qint64> m_lastByThread;
+    qint64 m_total = 0;
+};
 QByteArray readSmallFile(const QString &path);
 // Whether `pid` is a web engine renderer started (through the engine's
 // helpers) by this program.
@@ -177,7 +195,7 @@ public slots:
     void hurry();
 
 signals:
-    void sampled(qint64 pid, qint64 residentBytes, qint64 busyMs, bool compositorCounted);
+    void sampled(qint64 pid, qint64 residentBytes, qint64 busyMs, qint64 waitingMs, bool compositorCounted);
     void ended(qint64 pid, const QString &reason);
 
 private:
@@ -207,5 +225,8 @@ private:
     qint64 m_quickUntilMs = 0;
     int m_loads = 0;
     int m_moves = 0;
-    std::deque<std::pair<qint64, qint64>> m_window;  // (when, busy ms)
+    // A settled page's samples since it settled: what it took and was
+    // kept waiting for (ThreadWaits) together.
+    std::deque<std::pair<qint64, qint64>> m_window;  // (when, wanted ms)
+    RenderWatch::ThreadWaits m_waits;
 };

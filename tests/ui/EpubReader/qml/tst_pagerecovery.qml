@@ -26,6 +26,7 @@ TestCase {
         property var end: ({})
         property bool settled: true
         property real busyMs: 0
+        property real waitingMs: 0
         property real residentBytes: 0
         property bool compositorCounted: true
         readonly property int busySharePercent: 50
@@ -65,6 +66,7 @@ TestCase {
         fakeWebView.reloads = 0
         fakeWatch.settled = true
         fakeWatch.busyMs = 0
+        fakeWatch.waitingMs = 0
         fakeWatch.residentBytes = 0
         fakeWatch.compositorCounted = true
         fakePosition.chapterIndex = row.read
@@ -215,13 +217,18 @@ TestCase {
     }
 
     // Alone, a chapter that keeps a processor busy past the watch's share,
+    // or wants to and is kept waiting for processors busy with other work,
     // or whose renderer's memory keeps climbing while it takes less (a
     // page drawing on processors busy with other work), is not judged
     // readable: the watch decides. One whose memory settles after a rise
-    // is.
+    // is, and so is one that waits now and then for the little it draws.
     function test_notRestingAloneIsNotJudged_data() {
         return [
             { tag: "a processor kept busy", busyShare: 0.9, bytesPerSecond: 0, judged: false },
+            { tag: "40 % of a processor taken, as much again kept waiting for one", busyShare: 0.4,
+              waitShare: 0.4, bytesPerSecond: 0, judged: false },
+            { tag: "a tenth of a processor taken, a tenth kept waiting", busyShare: 0.1, waitShare: 0.1,
+              bytesPerSecond: 0, judged: true },
             { tag: "memory climbing 12 MB a second, a processor a third busy", busyShare: 0.3,
               bytesPerSecond: 12e6, judged: false },
             { tag: "memory risen as it was first drawn, then still", busyShare: 0.05, bytesPerSecond: 0,
@@ -243,6 +250,7 @@ TestCase {
         for (let waited = 0; waited < 1500; waited += 50) {
             const elapsed = Date.now() - started
             fakeWatch.busyMs = elapsed * data.busyShare
+            fakeWatch.waitingMs = elapsed * (data.waitShare || 0)
             fakeWatch.residentBytes = 100e6 + elapsed / 1000 * data.bytesPerSecond
                                       + (data.risen && elapsed > 200 ? data.risen : 0)
             wait(50)
