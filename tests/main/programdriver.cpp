@@ -123,8 +123,11 @@ QProcessEnvironment environment(const Profile &profile)
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), profile.bus.address);
         // Qt's accessibility bridge otherwise waits for a screen reader to
         // be announced by the desktop's settings.
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        if (profile.accessible)
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     }
+    if (!profile.accessible)
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
     return env;
 }
 
@@ -2080,7 +2083,7 @@ qint64 peerFirstPage(const QString &program, const QStringList &arguments, const
     return ms;
 }
 
-bool clickShelfCard(const Session &session, WId window, const QString &title)
+std::optional<QRect> shelfCardPlace(const Session &session, const QString &title)
 {
     // The card is named by its book's title, and its author where it has one.
     QString name;
@@ -2097,15 +2100,22 @@ bool clickShelfCard(const Session &session, WId window, const QString &title)
     }
     if (name.isEmpty()) {
         qWarning("the shelf shows no card of %s", qPrintable(title));
-        return false;
+        return std::nullopt;
     }
     const std::optional<FocusedItem> card = restingControlPlace(session, name);
     if (!card) {
         qWarning("the card of %s does not stay in one place", qPrintable(name));
-        return false;
+        return std::nullopt;
     }
-    click(window, Points::shelfCover(card->place));
-    return true;
+    return card->place;
+}
+
+bool clickShelfCard(const Session &session, WId window, const QString &title)
+{
+    const std::optional<QRect> card = shelfCardPlace(session, title);
+    if (card)
+        click(window, Points::shelfCover(*card));
+    return card.has_value();
 }
 
 void openShownFromShelf(Session &session, WId window, const QString &title)

@@ -51,6 +51,11 @@ struct Profile
     // the build of it for the tests that takes layers of the reader's
     // defences out (PAPERLOOM_LAYERS_OUT_APP_PATH).
     QString program = QStringLiteral(PAPERLOOM_APP_PATH);
+    // Whether the program's accessibility is on from its start, as for a
+    // screen reader: the driver finds fields through it. Off, the program
+    // runs as a desktop without one starts it, and is driven by its places
+    // (Points), its pictures and its output alone.
+    bool accessible = true;
 };
 
 QProcessEnvironment environment(const Profile &profile);
@@ -592,10 +597,11 @@ QPoint noteDialogUpdate(QSize window, int quoteLines = 1);
 // "Read" is pressed.
 void openFromShelf(WId window, int index, bool continueRow = false, QElapsedTimer *readPressed = nullptr,
                    QImage *details = nullptr);
-// Clicks the cover of the book `title`'s card on the shelf (named by its
-// title, and its author where it has one) once the shelf shows it and it
-// stays in one place; false, with a warning, when it does not come or keeps
-// moving.
+// Where the book `title`'s card is on the shelf (named by its title, and
+// its author where it has one) once the shelf shows it and it stays in one
+// place; none, with a warning, when it does not come or keeps moving.
+std::optional<QRect> shelfCardPlace(const Session &session, const QString &title);
+// Clicks the cover of that card.
 bool clickShelfCard(const Session &session, WId window, const QString &title);
 // The same for the card named `title`, clicked where the shelf shows it once
 // it stays there, as a person who waits for the shelf to stop moving.

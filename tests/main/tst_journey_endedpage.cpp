@@ -27,9 +27,11 @@ const QByteArray endedText = "is past its bound for";
 const QString plainTitle = QStringLiteral("Plain Pages");
 const QString plainText = QStringLiteral("A plain chapter.");
 
-QString titleOf(int count)
+// Each book is read once, as first opened: one for the rows read with a
+// screen reader, one for those without.
+QString titleOf(int count, bool read = true)
 {
-    return QStringLiteral("Marquees %1").arg(count);
+    return read ? QStringLiteral("Marquees %1").arg(count) : QStringLiteral("Marquees %1 unread").arg(count);
 }
 
 // A book of two chapters, the first `count` boxes as large as the page under
@@ -39,18 +41,94 @@ QString titleOf(int count)
 // compositor, in the program's own process, draws a surface of the page's
 // size for each box again with every step: past the book's bound, the watch
 // ends the renderer.
-QByteArray marqueeBook(int count)
+QByteArray marqueeBook(int count, bool read)
 {
     const QByteArray box = "<div class=\"b\"><marquee scrollamount=\"1\">Words that would move.</marquee>"
                            "<marquee scrollamount=\"1\" behavior=\"alternate\">Words that would move.</marquee></div>";
     const QByteArray style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
                              "opacity: 0.99 }</style>";
-    return epubOf("marquees-" + QByteArray::number(count), titleOf(count).toUtf8(),
+    return epubOf("marquees-" + QByteArray::number(count) + (read ? "" : "-unread"), titleOf(count, read).toUtf8(),
                   {{"c0.xhtml", xhtml("<p>" + boxesText.toUtf8() + "</p>" + box.repeated(count), style)},
                    {"c1.xhtml", xhtml("<p>" + afterText.toUtf8() + "</p>")}});
 }
 
 const QList<int> counts{200, 300, 500, 1000};
+
+// The program's own memory every 50 ms from the moment it starts, and when
+// the watch ended the renderer (the program says so in its output).
+class OwnMemory : public QObject
+{
+public:
+    OwnMemory(Session &session)
+        : m_session(session)
+        , m_pid(session.app.processId())
+        , m_from(session.seen.size())
+    {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QProcess &app = m_session.app;
+            const qint64 bytes = ProcessTree::ownResidentMemory(m_pid);
+            m_samples.append({m_clock.elapsed(), bytes});
+            // Far past any bound: ended, so that the shared machine is spared.
+            if (bytes > 3072 * MB && app.state() == QProcess::Running) {
+                qWarning("The program held %lld MB of its own: ended", bytes / MB);
+                app.kill();
+            }
+            m_session.seen += app.readAll();
+            // The sample just taken is the last before the end was told.
+            if (m_endedAt < 0 && m_session.seen.indexOf(endedText, m_from) >= 0)
+                m_endedAt = m_samples.constLast().first;
+        });
+        m_timer.start(50);
+    }
+
+    qint64 endedAt() const { return m_endedAt; }
+    // Waits up to `timeoutMs` for the watch to end the renderer.
+    void waitForEnd(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (m_endedAt < 0 && !deadline.hasExpired() && m_session.app.state() == QProcess::Running)
+            QTest::qWait(50);
+    }
+    // Stops, and tells the highest until the end was told (or until now)
+    // and after.
+    void stop(qint64 before, int count, QSize size)
+    {
+        m_timer.stop();
+        const qint64 end = m_endedAt >= 0 ? m_endedAt : m_clock.elapsed();
+        peakBefore = before;
+        qint64 peakAfterAt = 0;
+        for (const auto &[at, bytes] : std::as_const(m_samples)) {
+            if (at <= end) {
+                peakBefore = qMax(peakBefore, bytes);
+            } else if (bytes > peakAfter) {
+                peakAfter = bytes;
+                peakAfterAt = at - end;
+            }
+        }
+        QStringList around;
+        for (const auto &[at, bytes] : std::as_const(m_samples)) {
+            if (at >= end - 1000 && at <= end + 3000)
+                around << QStringLiteral("%1:%2").arg(at - end).arg(bytes / MB);
+        }
+        qInfo("%d boxes at %dx%d: the program's own memory %lld MB before opening, at most %lld MB until the "
+              "renderer was ended at %lld ms, at most %lld MB after (%lld ms after the end); %lld samples",
+              count, size.width(), size.height(), before / MB, peakBefore / MB, m_endedAt, peakAfter / MB,
+              peakAfterAt, qint64(m_samples.size()));
+        qInfo("ms from the end:MB %s", qPrintable(around.join(QLatin1Char(' '))));
+    }
+    qint64 peakBefore = 0;
+    qint64 peakAfter = 0;
+
+private:
+    Session &m_session;
+    const qint64 m_pid;
+    const qsizetype m_from;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    QList<std::pair<qint64, qint64>> m_samples;
+    qint64 m_endedAt = -1;
+};
 
 } // namespace
 
@@ -66,15 +144,17 @@ const QList<int> counts{200, 300, 500, 1000};
 // its place; the book reads on; and 5 s after it is closed the program is
 // back within 128 MB of where it was before.
 //
-// The driver finds the program's fields through its accessibility, so the
-// program reads as it does for a screen reader (with a listener on the
-// accessibility bus): the page's bound is then its renderer's and the
-// program's together, the program's first 256 MiB not counted (the
-// accessibility tree of every node of the chapters it holds is kept here:
-// a plain chapter of 40,000 elements takes some 350 MB of it), and the
-// program may take more than 600 MB before the watch ends the page (600 to
-// 704 MB from 300 to 500 boxes over runs at either size): the peak past
-// 600 MB is told, not held.
+// Where a screen reader reads (the driver finds the program's fields
+// through its accessibility, and a listener is on the accessibility bus),
+// the page's bound is its renderer's and the program's together, the
+// program's first 256 MiB not counted (the accessibility tree of every
+// node of the chapters it holds is kept here: a plain chapter of 40,000
+// elements takes some 350 MB of it), and the program may take more than
+// 600 MB before the watch ends the page (600 to 704 MB from 300 to 500
+// boxes over runs at either size): that peak is told, not held. Where none
+// reads (the program started again with its accessibility off, driven by
+// its places, pictures and output), all the program took on for the page
+// counts, and its own process is held within 600 MB.
 class JourneyEndedPageTest : public QObject
 {
     Q_OBJECT
@@ -87,6 +167,16 @@ private:
     QImage m_shelf;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
+    // The program started again on the profile, its window at the screen's
+    // size and settled.
+    void restartAtScreenSize()
+    {
+        session.restart();
+        QVERIFY(!QTest::currentTestFailed());
+        window = waitForVisibleWindow();
+        QVERIFY(window);
+        m_shelf = JourneySteps::windowAtScreenSize(window, size);
+    }
 
 private slots:
     void initTestCase()
@@ -101,8 +191,12 @@ private slots:
         QVERIFY(write(QStringLiteral("plain.epub"),
                       epubOf("plain-ended", plainTitle.toUtf8(),
                              {{"plain.xhtml", xhtml("<p>" + plainText.toUtf8() + "</p>")}})));
-        for (const int count : counts)
-            QVERIFY(write(QStringLiteral("marquees-%1.epub").arg(count), marqueeBook(count)));
+        for (const int count : counts) {
+            for (const bool read : {true, false}) {
+                QVERIFY(write(QStringLiteral("marquees-%1%2.epub").arg(count).arg(read ? "" : "-unread"),
+                              marqueeBook(count, read)));
+            }
+        }
         guestWithBooks(session, window, size, paths);
         QVERIFY(!QTest::currentTestFailed());
         m_shelf = JourneySteps::windowAtScreenSize(window, size);
@@ -135,27 +229,7 @@ private slots:
         const qint64 pid = app.processId();
         settle(window, 1500);
         const qint64 before = ProcessTree::ownResidentMemory(pid);
-        const qsizetype from = seen.size();
-        // The program's own memory every 50 ms from the moment the book is
-        // opened, and when the renderer was ended.
-        QElapsedTimer clock;
-        clock.start();
-        QList<std::pair<qint64, qint64>> samples;
-        qint64 endedAt = -1;
-        QTimer sampler;
-        connect(&sampler, &QTimer::timeout, this, [&] {
-            const qint64 bytes = ProcessTree::ownResidentMemory(pid);
-            samples.append({clock.elapsed(), bytes});
-            // Far past any bound: ended, so that the shared machine is spared.
-            if (bytes > 3072 * MB && app.state() == QProcess::Running) {
-                qWarning("The program held %lld MB of its own: ended", bytes / MB);
-                app.kill();
-            }
-            seen += app.readAll();
-            if (endedAt < 0 && seen.indexOf(endedText, from) >= 0)
-                endedAt = clock.elapsed();
-        });
-        sampler.start(50);
+        OwnMemory own(session);
         focusWindow(window);
         openShownFromShelf(session, window, titleOf(count));
         QVERIFY(!QTest::currentTestFailed());
@@ -164,38 +238,14 @@ private slots:
                  "the chapter of boxes, or the notice in its place");
         // Read a while as a person would: the watch ends the page within
         // seconds of its load, if it does.
-        QDeadlineTimer deadline(20000);
-        while (endedAt < 0 && !deadline.hasExpired() && app.state() == QProcess::Running)
-            QTest::qWait(50);
-        if (endedAt >= 0)
+        own.waitForEnd(20000);
+        if (own.endedAt() >= 0)
             QVERIFY2(showsTexts(session, {notice}, 60000), "the reader's notice in place of the chapter of boxes");
         // A few seconds more: what the compositor still held of the page
         // would be drawn and let go by then.
         QTest::qWait(4000);
-        sampler.stop();
+        own.stop(before, count, size);
         QCOMPARE(app.state(), QProcess::Running);
-        const qint64 end = endedAt >= 0 ? endedAt : clock.elapsed();
-        qint64 peakBefore = before;
-        qint64 peakAfter = 0;
-        qint64 peakAfterAt = 0;
-        for (const auto &[at, bytes] : std::as_const(samples)) {
-            if (at < end) {
-                peakBefore = qMax(peakBefore, bytes);
-            } else if (bytes > peakAfter) {
-                peakAfter = bytes;
-                peakAfterAt = at - end;
-            }
-        }
-        QStringList around;
-        for (const auto &[at, bytes] : std::as_const(samples)) {
-            if (at >= end - 1000 && at <= end + 3000)
-                around << QStringLiteral("%1:%2").arg(at - end).arg(bytes / MB);
-        }
-        qInfo("%d boxes at %dx%d: the program's own memory %lld MB before opening, at most %lld MB until the "
-              "renderer was ended at %lld ms, at most %lld MB after (%lld ms after the end); %lld samples",
-              count, size.width(), size.height(), before / MB,
-              peakBefore / MB, endedAt, peakAfter / MB, peakAfterAt, qint64(samples.size()));
-        qInfo("ms from the end:MB %s", qPrintable(around.join(QLatin1Char(' '))));
 
         // The book reads on.
         focusWindow(window);
@@ -218,14 +268,83 @@ private slots:
                                      .arg(size.height())
                                      .arg(count));
         QCOMPARE(app.state(), QProcess::Running);
-        QVERIFY2(peakAfter <= peakBefore + 32 * MB,
+        QVERIFY2(own.peakAfter <= own.peakBefore + 32 * MB,
                  qPrintable(QStringLiteral("own peak %1 MB after the end, %2 MB before it")
-                                .arg(peakAfter / MB)
-                                .arg(peakBefore / MB)));
+                                .arg(own.peakAfter / MB)
+                                .arg(own.peakBefore / MB)));
         // Told, not held (above): what the page took past the bound.
-        const qint64 peak = qMax(peakBefore, peakAfter);
+        const qint64 peak = qMax(own.peakBefore, own.peakAfter);
         if (peak > bound)
             qWarning("%d boxes took the program's own process to %lld MB", count, peak / MB);
+        QVERIFY2(qAbs(closed - before) <= givenBack,
+                 qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
+                                .arg(closed / MB)
+                                .arg(before / MB)));
+    }
+
+    // The same books where no screen reader reads: the program started
+    // again as a desktop without one starts it (its accessibility off, as
+    // the shelf shows once it has read where each card is), and driven by
+    // its places, its pictures and its output. The page's bound is then its
+    // renderer's and all the program took on for it together, and the
+    // program's own process stays within 600 MB before the end and after.
+    void endedPageLetGoWithoutScreenReader_data() { endedPageLetGo_data(); }
+
+    void endedPageLetGoWithoutScreenReader()
+    {
+        QFETCH(int, count);
+        auto &[fake, profile, app, seen] = session;
+        if (!profile.accessible) {
+            profile.accessible = true;
+            restartAtScreenSize();
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        focusWindow(window);
+        const std::optional<QRect> card = shelfCardPlace(session, titleOf(count, false));
+        QVERIFY2(card, "the shelf shows the book's card");
+        profile.accessible = false;
+        restartAtScreenSize();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(shownItems(session).isEmpty(), "the program shows a screen reader nothing");
+        const qint64 pid = app.processId();
+        const QImage shelf = grab(window);
+        const qint64 before = ProcessTree::ownResidentMemory(pid);
+        OwnMemory own(session);
+        focusWindow(window);
+        click(window, Points::shelfCover(*card));
+        QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the book's details come up");
+        settle(window, 700);
+        pressKeys({QStringLiteral("space")});
+        QVERIFY2(waitForOutput(app, seen, "\"chapter_index\":0", 60000), "the book opens at its first chapter");
+        own.waitForEnd(30000);
+        if (own.endedAt() >= 0)
+            QVERIFY2(waitForOutput(app, seen, "Chapter too large to show", 60000), "the chapter of boxes refused");
+        QTest::qWait(4000);
+        own.stop(before, count, size);
+        QCOMPARE(app.state(), QProcess::Running);
+
+        focusWindow(window);
+        int presses = 0;
+        QVERIFY2(JourneySteps::turnToChapter(session, 1, presses) >= 0, "the reader turns to the next chapter");
+        JourneySteps::backToTheShelf(session, window, shelf);
+        QVERIFY(!QTest::currentTestFailed());
+        QTest::qWait(5000);
+        const qint64 closed = ProcessTree::ownResidentMemory(pid);
+        qInfo("%lld MB 5 s after the book was closed", closed / MB);
+        JourneySteps::keepOutput(app, seen,
+                                 QStringLiteral("journey-endedpage-unread-%1x%2-%3")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(count));
+        QCOMPARE(app.state(), QProcess::Running);
+        const qint64 peak = qMax(own.peakBefore, own.peakAfter);
+        QVERIFY2(peak <= bound, qPrintable(QStringLiteral("%1 boxes took the program's own process to %2 MB")
+                                               .arg(count)
+                                               .arg(peak / MB)));
+        QVERIFY2(own.peakAfter <= own.peakBefore + 32 * MB,
+                 qPrintable(QStringLiteral("own peak %1 MB after the end, %2 MB before it")
+                                .arg(own.peakAfter / MB)
+                                .arg(own.peakBefore / MB)));
         QVERIFY2(qAbs(closed - before) <= givenBack,
                  qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
                                 .arg(closed / MB)
