@@ -193,6 +193,51 @@ inline QImage windowAtScreenSize(WId window, QSize &size)
     return ProgramDriver::grab(window);
 }
 
+// The program started again on the profile (its accessibility on or off as
+// the profile says), its window at the screen's size and settled: `window`
+// and `size` become the new window's, and the answer is its picture then
+// (a null picture, the test failed, where it does not come).
+inline QImage restartAtScreenSize(ProgramDriver::Session &session, WId &window, QSize &size)
+{
+    session.restart();
+    if (QTest::currentTestFailed())
+        return {};
+    window = ProgramDriver::waitForVisibleWindow();
+    if (!window) {
+        QTest::qFail("the program's window comes back", __FILE__, __LINE__);
+        return {};
+    }
+    return windowAtScreenSize(window, size);
+}
+
+// Opens the book whose card is at `card` on the shelf (read beforehand by
+// ProgramDriver::shelfCardPlace), by its place alone, as where the
+// program's accessibility is off: its details come at the click, with
+// "Read" taking the keyboard, and the key opens it.
+inline void openByCard(WId window, QRect card)
+{
+    const QImage shelf = ProgramDriver::grab(window);
+    ProgramDriver::focusWindow(window);
+    ProgramDriver::click(window, ProgramDriver::Points::shelfCover(card));
+    QVERIFY2(ProgramDriver::waitForChange(window, shelf, 0.05, 30000), "the book's details come up");
+    ProgramDriver::settle(window, 700);
+    ProgramDriver::pressKeys({QStringLiteral("space")});
+}
+
+// Whether the program's output after its first `from` bytes comes to hold
+// `text` within `timeoutMs`.
+inline bool outputAfter(ProgramDriver::Session &session, qsizetype from, const QByteArray &text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (session.seen.indexOf(text, from) < 0) {
+        if (deadline.hasExpired() || session.app.state() == QProcess::NotRunning)
+            return false;
+        QTest::qWait(50);
+        session.seen += session.app.readAll();
+    }
+    return true;
+}
+
 // Back from the reader until the shelf's frame shows as it does in `shelf`.
 inline void backToTheShelf(ProgramDriver::Session &session, WId window, const QImage &shelf)
 {

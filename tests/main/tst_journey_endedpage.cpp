@@ -167,16 +167,7 @@ private:
     QImage m_shelf;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
-    // The program started again on the profile, its window at the screen's
-    // size and settled.
-    void restartAtScreenSize()
-    {
-        session.restart();
-        QVERIFY(!QTest::currentTestFailed());
-        window = waitForVisibleWindow();
-        QVERIFY(window);
-        m_shelf = JourneySteps::windowAtScreenSize(window, size);
-    }
+    void restartAtScreenSize() { m_shelf = JourneySteps::restartAtScreenSize(session, window, size); }
 
 private slots:
     void initTestCase()
@@ -300,25 +291,33 @@ private slots:
             QVERIFY(!QTest::currentTestFailed());
         }
         focusWindow(window);
+        const std::optional<QRect> plainCard = shelfCardPlace(session, plainTitle);
         const std::optional<QRect> card = shelfCardPlace(session, titleOf(count, false));
-        QVERIFY2(card, "the shelf shows the book's card");
+        QVERIFY2(plainCard && card, "the shelf shows the books' cards");
         profile.accessible = false;
         restartAtScreenSize();
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY2(shownItems(session).isEmpty(), "the program shows a screen reader nothing");
+        // The plain book read and closed first, as at the journey's start.
+        JourneySteps::openByCard(window, *plainCard);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(waitForOutput(app, seen, "\"chapter_index\":0", 60000), "the plain book opens");
+        settle(window, 1500);
+        backToTheShelf();
+        QVERIFY(!QTest::currentTestFailed());
+        settle(window, 1500);
         const qint64 pid = app.processId();
-        const QImage shelf = grab(window);
+        const qsizetype from = seen.size();
         const qint64 before = ProcessTree::ownResidentMemory(pid);
         OwnMemory own(session);
-        focusWindow(window);
-        click(window, Points::shelfCover(*card));
-        QVERIFY2(waitForChange(window, shelf, 0.05, 30000), "the book's details come up");
-        settle(window, 700);
-        pressKeys({QStringLiteral("space")});
-        QVERIFY2(waitForOutput(app, seen, "\"chapter_index\":0", 60000), "the book opens at its first chapter");
+        JourneySteps::openByCard(window, *card);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(JourneySteps::outputAfter(session, from, "\"chapter_index\":0", 60000),
+                 "the book opens at its first chapter");
         own.waitForEnd(30000);
         if (own.endedAt() >= 0)
-            QVERIFY2(waitForOutput(app, seen, "Chapter too large to show", 60000), "the chapter of boxes refused");
+            QVERIFY2(JourneySteps::outputAfter(session, from, "Chapter too large to show", 60000),
+                     "the chapter of boxes refused");
         QTest::qWait(4000);
         own.stop(before, count, size);
         QCOMPARE(app.state(), QProcess::Running);
@@ -326,7 +325,7 @@ private slots:
         focusWindow(window);
         int presses = 0;
         QVERIFY2(JourneySteps::turnToChapter(session, 1, presses) >= 0, "the reader turns to the next chapter");
-        JourneySteps::backToTheShelf(session, window, shelf);
+        backToTheShelf();
         QVERIFY(!QTest::currentTestFailed());
         QTest::qWait(5000);
         const qint64 closed = ProcessTree::ownResidentMemory(pid);

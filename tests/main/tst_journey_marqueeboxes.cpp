@@ -23,6 +23,8 @@ using JourneyBooks::epubOf;
 using JourneyBooks::xhtml;
 
 const QString afterText = QStringLiteral("The chapter after the boxes.");
+// What the program tells once a book is open at its first chapter.
+const QByteArray opened = "\"chapter_index\":0";
 const QString plainTitle = QStringLiteral("Plain Pages");
 const QString plainText = QStringLiteral("A plain chapter.");
 
@@ -94,7 +96,7 @@ QString describe(const Row &row)
         .arg(row.member ? QStringLiteral(" of ") + QLatin1String(row.member->name) : QString())
         .arg(QLatin1String(form))
         .arg(row.html ? QStringLiteral("HTML") : QStringLiteral("XHTML"))
-        .arg(row.listener ? QStringLiteral("listener") : QStringLiteral("no listener"));
+        .arg(row.listener ? QStringLiteral("listener") : QStringLiteral("no screen reader"));
 }
 
 // What each screen reads. Each row opens and closes a book of its own (some
@@ -275,11 +277,13 @@ QString programToRead()
 // boxes under opacity, each with two marquees, read in the running program
 // at the screen's full size, in the chapter itself and in a plain and a
 // sandboxed frame of it, XHTML and HTML, with a screen reader's listener on
-// the accessibility bus and without: the page shows and nothing of it moves
-// (two pictures of it a second apart are alike), the program's own process
-// (its resident set) and its whole process tree (each page counted once),
-// sampled four times a second from before the book is opened: the
-// program's own stays within 600 MB (the tree's is told, below), nothing
+// the accessibility bus and with none reading (the program started again
+// with its accessibility off, driven by its places, pictures and output):
+// the page shows and nothing of it moves (two pictures of it a second apart
+// are alike), the program's own process (its resident set) and its whole
+// process tree (each page counted once), sampled four times a second from
+// before the book is opened: the program's own stays within 600 MB, and
+// its tree too where no screen reader reads (told while one does), nothing
 // is refused or ended, the reader answers and turns to the next chapter, and 5 s after
 // the book is closed both are back within 128 MB of where they were before
 // it was opened. The same for 300 boxes of
@@ -299,6 +303,26 @@ private:
     QList<Row> m_rows;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
+    // The program started again, its accessibility on or off, and the
+    // plain book read and closed as at the journey's start (by its card's
+    // place, where the accessibility is off).
+    void startAgain(bool accessible, QRect plainCard)
+    {
+        session.profile.accessible = accessible;
+        m_shelf = JourneySteps::restartAtScreenSize(session, window, size);
+        QVERIFY(!QTest::currentTestFailed());
+        if (accessible) {
+            openToText(plainTitle, plainText);
+        } else {
+            QVERIFY2(shownItems(session).isEmpty(), "the program shows a screen reader nothing");
+            JourneySteps::openByCard(window, plainCard);
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY2(waitForOutput(session.app, session.seen, opened, 60000), "the plain book opens");
+            settle(window, 1500);
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        backToTheShelf();
+    }
 
     void openToText(const QString &title, const QString &text)
     {
@@ -353,6 +377,21 @@ private slots:
         const Row row = m_rows[index];
         auto &[fake, profile, app, seen] = session;
         QCOMPARE(app.state(), QProcess::Running);
+        std::optional<QRect> card;
+        // Where no screen reader reads, the program is started again with
+        // its accessibility off: where the book's card is, and the plain
+        // book's, read first while it is on.
+        if (!profile.accessible)
+            startAgain(true, {});
+        QVERIFY(!QTest::currentTestFailed());
+        if (!row.listener) {
+            focusWindow(window);
+            const std::optional<QRect> plainCard = shelfCardPlace(session, plainTitle);
+            card = shelfCardPlace(session, titleOf(index));
+            QVERIFY2(plainCard && card, "the shelf shows the books' cards");
+            startAgain(false, *plainCard);
+            QVERIFY(!QTest::currentTestFailed());
+        }
         std::unique_ptr<ScreenReaderListener> listener;
         if (row.listener) {
             listener = std::make_unique<ScreenReaderListener>(session);
@@ -375,13 +414,20 @@ private slots:
         took.start();
         // Opened from the shelf; whether its first chapter reads is held
         // once the figures are told, so that a failing row tells them too.
-        focusWindow(window);
-        openShownFromShelf(session, window, titleOf(index));
+        if (row.listener) {
+            focusWindow(window);
+            openShownFromShelf(session, window, titleOf(index));
+        } else {
+            JourneySteps::openByCard(window, *card);
+        }
         QVERIFY(!QTest::currentTestFailed());
         // The reader is known by the text it shows: its page, white at
         // these sizes like the details it replaces, changes too little of
-        // the window for a picture to tell.
-        const bool reads = showsTexts(session, {firstTextOf(row)}, 60000);
+        // the window for a picture to tell. Where no screen reader reads,
+        // by the place it tells it is at (its text is heard in the rows
+        // with one).
+        const bool reads = row.listener ? showsTexts(session, {firstTextOf(row)}, 60000)
+                                        : JourneySteps::outputAfter(session, from, opened, 60000);
         const qint64 readMs = took.elapsed();
         // Shown a while, as a person looks at it: what the engine would move
         // and the compositor draw of it comes in the frames after the first.
@@ -404,7 +450,7 @@ private slots:
         // by page until the next chapter.
         int presses = 0;
         const qint64 answeredMs = JourneySteps::turnToChapter(session, 1, presses);
-        const bool turned = answeredMs >= 0 && showsTexts(session, {afterText}, 60000);
+        const bool turned = answeredMs >= 0 && (!row.listener || showsTexts(session, {afterText}, 60000));
         if (!turned)
             JourneySteps::keepPicture(tag + QStringLiteral("-not-turned"), window);
         qInfo("turned to the next chapter in %lld ms by %d presses", answeredMs, presses);
@@ -441,14 +487,19 @@ private slots:
         QVERIFY(back);
         QVERIFY2(sampler.ownPeak <= bound,
                  qPrintable(QStringLiteral("the program's own peak %1 MB").arg(sampler.ownPeak / MB)));
-        // The tree, each page counted once, is told, not held: the page's
-        // bound is its renderer's and this program's share together, and
-        // the engine's helpers beside the program take the tree to 470 to
+        // The tree, each page counted once, is held where no screen reader
+        // reads (470 to 550 MB at either size). While one reads it is told,
+        // not held: the engine then keeps an accessibility tree of the
+        // page in the renderer and in this program both, and the page's
+        // bound is its renderer's and this program's share together, the
+        // first 256 MiB of the latter uncounted; the tree comes to 470 to
         // 710 MB over runs (the same row from 473 to 653 MB on a busy
         // machine), past 600 MB with 1,000 boxes, at 2560 by 1440, or with
         // several controls in each box.
-        if (sampler.treePeak > bound)
+        if (row.listener && sampler.treePeak > bound)
             qWarning("the program's tree's peak %lld MB, past %lld MB", sampler.treePeak / MB, bound / MB);
+        QVERIFY2(row.listener || sampler.treePeak <= bound,
+                 qPrintable(QStringLiteral("the program's tree's peak %1 MB").arg(sampler.treePeak / MB)));
         QVERIFY2(qAbs(ownClosed - ownBefore) <= givenBack,
                  qPrintable(QStringLiteral("own: %1 MB 5 s after closing, %2 MB before opening")
                                 .arg(ownClosed / MB)
