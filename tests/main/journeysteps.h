@@ -224,6 +224,9 @@ inline void openByCard(WId window, QRect card)
     ProgramDriver::pressKeys({QStringLiteral("space")});
 }
 
+// What the program tells once a book is open at its first chapter.
+inline const QByteArray openedAtFirstChapter = "\"chapter_index\":0";
+
 // Whether the program's output after its first `from` bytes comes to hold
 // `text` within `timeoutMs`.
 inline bool outputAfter(ProgramDriver::Session &session, qsizetype from, const QByteArray &text, int timeoutMs)
@@ -274,6 +277,47 @@ inline qint64 turnToChapter(ProgramDriver::Session &session, int chapter, int &p
         }
     }
     return seen.indexOf(turnedTo, pressed) >= 0 ? answer.elapsed() : -1;
+}
+
+// The program started again on the profile with its accessibility on or
+// off, its window at the screen's size, and the plain book `plainTitle`
+// read and closed, as a journey begins (what the reader keeps once it has
+// been used is then in what the program comes back to): found by its
+// title and known by its text `plainText` where the accessibility is on,
+// opened by its card's place `plainCard` where it is off. `window` and
+// `size` become the new window's; the answer is the shelf's picture.
+inline QImage startAgain(ProgramDriver::Session &session, WId &window, QSize &size, bool accessible,
+                         const QString &plainTitle, const QString &plainText, QRect plainCard)
+{
+    session.profile.accessible = accessible;
+    const QImage shelf = restartAtScreenSize(session, window, size);
+    if (QTest::currentTestFailed())
+        return {};
+    if (accessible) {
+        ProgramDriver::focusWindow(window);
+        ProgramDriver::openShownFromShelf(session, window, plainTitle);
+        if (QTest::currentTestFailed())
+            return {};
+        if (!ProgramDriver::showsTexts(session, {plainText}, 60000)) {
+            QTest::qFail("the plain book reads", __FILE__, __LINE__);
+            return {};
+        }
+    } else {
+        if (!ProgramDriver::shownItems(session).isEmpty()) {
+            QTest::qFail("the program shows a screen reader nothing", __FILE__, __LINE__);
+            return {};
+        }
+        openByCard(window, plainCard);
+        if (QTest::currentTestFailed())
+            return {};
+        if (!outputAfter(session, 0, openedAtFirstChapter, 60000)) {
+            QTest::qFail("the plain book opens", __FILE__, __LINE__);
+            return {};
+        }
+        ProgramDriver::settle(window, 1500);
+    }
+    backToTheShelf(session, window, shelf);
+    return shelf;
 }
 
 // Keeps a picture of the window in the artefacts and answers it.

@@ -9,6 +9,9 @@
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
 
+#include <memory>
+#include <optional>
+
 using namespace ProgramDriver;
 
 namespace {
@@ -167,7 +170,10 @@ private:
     QImage m_shelf;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
-    void restartAtScreenSize() { m_shelf = JourneySteps::restartAtScreenSize(session, window, size); }
+    void startAgain(bool accessible, QRect plainCard)
+    {
+        m_shelf = JourneySteps::startAgain(session, window, size, accessible, plainTitle, plainText, plainCard);
+    }
 
 private slots:
     void initTestCase()
@@ -203,35 +209,74 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
     }
 
+    // Each book with a screen reader's listener on the accessibility bus,
+    // and where none reads: the program started again as a desktop without
+    // one starts it (its accessibility off, as the shelf shows once it has
+    // read where each card is), and driven by its places, its pictures and
+    // its output. The page's bound is then its renderer's and all the
+    // program took on for it together, and the program's own process is
+    // held within 600 MB before the end and after.
     void endedPageLetGo_data()
     {
         QTest::addColumn<int>("count");
-        for (const int count : counts)
-            QTest::addRow("%d boxes of two marquees", count) << count;
+        QTest::addColumn<bool>("read");
+        for (const bool read : {true, false}) {
+            for (const int count : counts) {
+                QTest::addRow("%d boxes of two marquees, %s", count, read ? "listener" : "no screen reader")
+                    << count << read;
+            }
+        }
     }
 
     void endedPageLetGo()
     {
         QFETCH(int, count);
+        QFETCH(bool, read);
         auto &[fake, profile, app, seen] = session;
         QCOMPARE(app.state(), QProcess::Running);
-        ScreenReaderListener listener(session);
-        QVERIFY(listener.isListening());
+        if (!profile.accessible)
+            startAgain(true, {});
+        QVERIFY(!QTest::currentTestFailed());
+        std::optional<QRect> card;
+        if (!read) {
+            focusWindow(window);
+            const std::optional<QRect> plainCard = shelfCardPlace(session, plainTitle);
+            card = shelfCardPlace(session, titleOf(count, false));
+            QVERIFY2(plainCard && card, "the shelf shows the books' cards");
+            startAgain(false, *plainCard);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        std::unique_ptr<ScreenReaderListener> listener;
+        if (read) {
+            listener = std::make_unique<ScreenReaderListener>(session);
+            QVERIFY(listener->isListening());
+        }
         const qint64 pid = app.processId();
         settle(window, 1500);
         const qint64 before = ProcessTree::ownResidentMemory(pid);
+        const qsizetype from = seen.size();
         OwnMemory own(session);
-        focusWindow(window);
-        openShownFromShelf(session, window, titleOf(count));
-        QVERIFY(!QTest::currentTestFailed());
-        // The chapter, or the notice once the watch has ended it.
-        QVERIFY2(showsTexts(session, {boxesText}, 60000) || showsTexts(session, {notice}, 1000),
-                 "the chapter of boxes, or the notice in its place");
+        if (read) {
+            focusWindow(window);
+            openShownFromShelf(session, window, titleOf(count));
+            QVERIFY(!QTest::currentTestFailed());
+            // The chapter, or the notice once the watch has ended it.
+            QVERIFY2(showsTexts(session, {boxesText}, 60000) || showsTexts(session, {notice}, 1000),
+                     "the chapter of boxes, or the notice in its place");
+        } else {
+            JourneySteps::openByCard(window, *card);
+            QVERIFY(!QTest::currentTestFailed());
+            QVERIFY2(JourneySteps::outputAfter(session, from, JourneySteps::openedAtFirstChapter, 60000),
+                     "the book opens at its first chapter");
+        }
         // Read a while as a person would: the watch ends the page within
         // seconds of its load, if it does.
-        own.waitForEnd(20000);
-        if (own.endedAt() >= 0)
-            QVERIFY2(showsTexts(session, {notice}, 60000), "the reader's notice in place of the chapter of boxes");
+        own.waitForEnd(read ? 20000 : 30000);
+        if (own.endedAt() >= 0) {
+            QVERIFY2(read ? showsTexts(session, {notice}, 60000)
+                          : JourneySteps::outputAfter(session, from, "Chapter too large to show", 60000),
+                     "the reader's notice in place of the chapter of boxes");
+        }
         // A few seconds more: what the compositor still held of the page
         // would be drawn and let go by then.
         QTest::qWait(4000);
@@ -246,7 +291,7 @@ private slots:
         // other journeys, the window's accessible tree once went on telling
         // the notice, and an object of the ended page that was gone, for a
         // minute after the reader showed the next chapter: told, not held.
-        if (!showsTexts(session, {afterText}, 60000))
+        if (read && !showsTexts(session, {afterText}, 60000))
             qWarning("The chapter after the boxes is not heard after %d presses", presses);
         backToTheShelf();
         QVERIFY(!QTest::currentTestFailed());
@@ -254,96 +299,23 @@ private slots:
         const qint64 closed = ProcessTree::ownResidentMemory(pid);
         qInfo("%lld MB 5 s after the book was closed", closed / MB);
         JourneySteps::keepOutput(app, seen,
-                                 QStringLiteral("journey-endedpage-%1x%2-%3")
+                                 QStringLiteral("journey-endedpage-%1x%2-%3%4")
                                      .arg(size.width())
                                      .arg(size.height())
-                                     .arg(count));
+                                     .arg(count)
+                                     .arg(read ? "" : "-unread"));
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY2(own.peakAfter <= own.peakBefore + 32 * MB,
                  qPrintable(QStringLiteral("own peak %1 MB after the end, %2 MB before it")
                                 .arg(own.peakAfter / MB)
                                 .arg(own.peakBefore / MB)));
-        // Told, not held (above): what the page took past the bound.
+        // Told, not held, while a screen reader reads (above).
         const qint64 peak = qMax(own.peakBefore, own.peakAfter);
-        if (peak > bound)
+        if (read && peak > bound)
             qWarning("%d boxes took the program's own process to %lld MB", count, peak / MB);
-        QVERIFY2(qAbs(closed - before) <= givenBack,
-                 qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
-                                .arg(closed / MB)
-                                .arg(before / MB)));
-    }
-
-    // The same books where no screen reader reads: the program started
-    // again as a desktop without one starts it (its accessibility off, as
-    // the shelf shows once it has read where each card is), and driven by
-    // its places, its pictures and its output. The page's bound is then its
-    // renderer's and all the program took on for it together, and the
-    // program's own process stays within 600 MB before the end and after.
-    void endedPageLetGoWithoutScreenReader_data() { endedPageLetGo_data(); }
-
-    void endedPageLetGoWithoutScreenReader()
-    {
-        QFETCH(int, count);
-        auto &[fake, profile, app, seen] = session;
-        if (!profile.accessible) {
-            profile.accessible = true;
-            restartAtScreenSize();
-            QVERIFY(!QTest::currentTestFailed());
-        }
-        focusWindow(window);
-        const std::optional<QRect> plainCard = shelfCardPlace(session, plainTitle);
-        const std::optional<QRect> card = shelfCardPlace(session, titleOf(count, false));
-        QVERIFY2(plainCard && card, "the shelf shows the books' cards");
-        profile.accessible = false;
-        restartAtScreenSize();
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY2(shownItems(session).isEmpty(), "the program shows a screen reader nothing");
-        // The plain book read and closed first, as at the journey's start.
-        JourneySteps::openByCard(window, *plainCard);
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY2(waitForOutput(app, seen, "\"chapter_index\":0", 60000), "the plain book opens");
-        settle(window, 1500);
-        backToTheShelf();
-        QVERIFY(!QTest::currentTestFailed());
-        settle(window, 1500);
-        const qint64 pid = app.processId();
-        const qsizetype from = seen.size();
-        const qint64 before = ProcessTree::ownResidentMemory(pid);
-        OwnMemory own(session);
-        JourneySteps::openByCard(window, *card);
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY2(JourneySteps::outputAfter(session, from, "\"chapter_index\":0", 60000),
-                 "the book opens at its first chapter");
-        own.waitForEnd(30000);
-        if (own.endedAt() >= 0)
-            QVERIFY2(JourneySteps::outputAfter(session, from, "Chapter too large to show", 60000),
-                     "the chapter of boxes refused");
-        QTest::qWait(4000);
-        own.stop(before, count, size);
-        QCOMPARE(app.state(), QProcess::Running);
-
-        focusWindow(window);
-        int presses = 0;
-        QVERIFY2(JourneySteps::turnToChapter(session, 1, presses) >= 0, "the reader turns to the next chapter");
-        backToTheShelf();
-        QVERIFY(!QTest::currentTestFailed());
-        QTest::qWait(5000);
-        const qint64 closed = ProcessTree::ownResidentMemory(pid);
-        qInfo("%lld MB 5 s after the book was closed", closed / MB);
-        JourneySteps::keepOutput(app, seen,
-                                 QStringLiteral("journey-endedpage-unread-%1x%2-%3")
-                                     .arg(size.width())
-                                     .arg(size.height())
-                                     .arg(count));
-        QCOMPARE(app.state(), QProcess::Running);
-        const qint64 peak = qMax(own.peakBefore, own.peakAfter);
-        QVERIFY2(peak <= bound, qPrintable(QStringLiteral("%1 boxes took the program's own process to %2 MB")
-                                               .arg(count)
-                                               .arg(peak / MB)));
-        QVERIFY2(own.peakAfter <= own.peakBefore + 32 * MB,
-                 qPrintable(QStringLiteral("own peak %1 MB after the end, %2 MB before it")
-                                .arg(own.peakAfter / MB)
-                                .arg(own.peakBefore / MB)));
+        QVERIFY2(read || peak <= bound, qPrintable(QStringLiteral("%1 boxes took the program's own process to %2 MB")
+                                                       .arg(count)
+                                                       .arg(peak / MB)));
         QVERIFY2(qAbs(closed - before) <= givenBack,
                  qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
                                 .arg(closed / MB)

@@ -23,8 +23,6 @@ using JourneyBooks::epubOf;
 using JourneyBooks::xhtml;
 
 const QString afterText = QStringLiteral("The chapter after the boxes.");
-// What the program tells once a book is open at its first chapter.
-const QByteArray opened = "\"chapter_index\":0";
 const QString plainTitle = QStringLiteral("Plain Pages");
 const QString plainText = QStringLiteral("A plain chapter.");
 
@@ -77,7 +75,8 @@ const Member members[] = {
 
 // One reading: the book's boxes, where they are, whether the chapter is
 // HTML (else XHTML), whether a screen reader's listener is on the
-// accessibility bus while it is read, and what each box holds (two
+// accessibility bus while it is read (else the program runs with its
+// accessibility off, as where none reads), and what each box holds (two
 // marquees, or one of the members above).
 struct Row
 {
@@ -100,15 +99,16 @@ QString describe(const Row &row)
 }
 
 // What each screen reads. Each row opens and closes a book of its own (some
-// 15 s, the journey's start some 50 s more), so the two
-// screens' journeys take some three and two minutes. At 1920 by 1200 (the
+// 15 s, 30 s more for a row where no screen reader reads, as the program
+// is started again; the journey's start some 50 s more), so the two
+// screens' journeys take some four and three minutes. At 1920 by 1200 (the
 // program's largest window on the common screen) every count in the form
 // that has the most of the page's own elements for the engine and the
 // accessibility tree to hold, the boxes in an XHTML chapter with a screen
 // reader's listener, and the other forms once or twice at the larger
 // counts; at 2560 by 1440, where a surface of the page's size is 1.6 times
-// larger, every form in XHTML and HTML, with and without the listener, at
-// the larger counts.
+// larger, every form in XHTML and HTML, with the listener and with no
+// screen reader, at the larger counts.
 //
 // Run with PAPERLOOM_TEST_JOURNEY_BOXES=moving, the journey reads instead
 // 300 boxes of each member above, in an XHTML chapter with the listener on
@@ -303,25 +303,9 @@ private:
     QList<Row> m_rows;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
-    // The program started again, its accessibility on or off, and the
-    // plain book read and closed as at the journey's start (by its card's
-    // place, where the accessibility is off).
     void startAgain(bool accessible, QRect plainCard)
     {
-        session.profile.accessible = accessible;
-        m_shelf = JourneySteps::restartAtScreenSize(session, window, size);
-        QVERIFY(!QTest::currentTestFailed());
-        if (accessible) {
-            openToText(plainTitle, plainText);
-        } else {
-            QVERIFY2(shownItems(session).isEmpty(), "the program shows a screen reader nothing");
-            JourneySteps::openByCard(window, plainCard);
-            QVERIFY(!QTest::currentTestFailed());
-            QVERIFY2(waitForOutput(session.app, session.seen, opened, 60000), "the plain book opens");
-            settle(window, 1500);
-        }
-        QVERIFY(!QTest::currentTestFailed());
-        backToTheShelf();
+        m_shelf = JourneySteps::startAgain(session, window, size, accessible, plainTitle, plainText, plainCard);
     }
 
     void openToText(const QString &title, const QString &text)
@@ -427,7 +411,7 @@ private slots:
         // by the place it tells it is at (its text is heard in the rows
         // with one).
         const bool reads = row.listener ? showsTexts(session, {firstTextOf(row)}, 60000)
-                                        : JourneySteps::outputAfter(session, from, opened, 60000);
+                                        : JourneySteps::outputAfter(session, from, JourneySteps::openedAtFirstChapter, 60000);
         const qint64 readMs = took.elapsed();
         // Shown a while, as a person looks at it: what the engine would move
         // and the compositor draw of it comes in the frames after the first.
