@@ -57,12 +57,13 @@ qint64 ThreadWaits::totalNs(qint64 pid)
         if (!ok)
             continue;
         const qint64 tid = task.toLongLong();
+        // A thread not seen at the last look counts from this one: what it
+        // waited before is never counted at once (a renderer's threads live
+        // as long as it does; one read that failed between two looks must
+        // not bring all a thread ever waited into the sample).
         const auto last = m_lastByThread.constFind(tid);
         if (last != m_lastByThread.cend())
             m_total += qMax<qint64>(0, waited - *last);
-        else if (!m_lastByThread.isEmpty())
-            // A thread begun since the last look: all it waited is new.
-            m_total += waited;
         seen.insert(tid, waited);
     }
     m_lastByThread = std::move(seen);

@@ -51,9 +51,10 @@ ProcessStat readStat(qint64 pid);
 // The time the threads of a process have spent ready to run and kept
 // waiting for a processor, from their scheduler statistics: on processors
 // busy with other work, what a process wants of them is what it got and
-// this. Each thread is followed from look to look, so a thread that ends
-// takes nothing back of what was counted. Without the statistics (a kernel
-// built without them) nothing is counted.
+// this. Each thread is followed from look to look, counted from the first
+// look that finds it, so a thread that ends takes nothing back of what was
+// counted. Without the statistics (a kernel built without them) nothing is
+// counted.
 class ThreadWaits
 {
 public:
