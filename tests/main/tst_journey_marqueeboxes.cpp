@@ -472,7 +472,7 @@ private slots:
         QVERIFY2(sampler.ownPeak <= bound,
                  qPrintable(QStringLiteral("the program's own peak %1 MB").arg(sampler.ownPeak / MB)));
         // The tree, each page counted once, is held where no screen reader
-        // reads (470 to 550 MB at either size). While one reads it is told,
+        // reads (450 to 550 MB at either size). While one reads it is told,
         // not held: the engine then keeps an accessibility tree of the
         // page in the renderer and in this program both, and the page's
         // bound is its renderer's and this program's share together, the
