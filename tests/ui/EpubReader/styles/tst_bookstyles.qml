@@ -724,20 +724,40 @@ TestCase {
                 read("the chapter of boxes shown again")
             }
         }
+        // Once ended, the page comes back with the chapter alone, tried on
+        // its own; once it rests so, the rest of the book is loaded around
+        // it again, and the chapter laid out and drawn anew.
+        // Drawn, and whole again after an end (which may come while it is
+        // drawn): the page drawn once more with the book around it.
+        const drawnWhole = function () {
+            for (let tries = 0; tries < 4; ++tries) {
+                const endsBefore = ends.length
+                if (ends.length > 0)
+                    tryVerify(() => settled()
+                                    && controller().loadedChaptersMetaInfo.filter(e => e.ready).length === 2,
+                              60000, "the rest of the book around the chapter again, once it rested alone")
+                drawn()
+                if (ends.length === endsBefore)
+                    return
+            }
+        }
         if (drawsNothingApart("as shown", text)) {
             // The animations have run, and the boxes been drawn.
-            drawn()
+            if (made.rests)
+                drawnWhole()
+            else
+                drawn()
             if (made.rests) {
                 // Drawn once: what it takes from here is what it keeps
                 // taking (of the page that came back, if the watch ended
-                // it meanwhile).
+                // it meanwhile, the book whole again around it).
                 let endsBefore = ends.length
                 let busyBefore = child("renderProcessWatch").busyMs
                 let clock = Date.now()
                 wait(3000)
                 for (let tries = 0; ends.length !== endsBefore && tries < 3; ++tries) {
                     read("the chapter of boxes shown again")
-                    drawn()
+                    drawnWhole()
                     endsBefore = ends.length
                     busyBefore = child("renderProcessWatch").busyMs
                     clock = Date.now()
