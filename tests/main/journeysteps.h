@@ -320,6 +320,37 @@ inline QImage startAgain(ProgramDriver::Session &session, WId &window, QSize &si
     return shelf;
 }
 
+// The program as a journey's row reads a book: its accessibility on as a
+// screen reader has it (the program started again so where a row before
+// turned it off), or, where no screen reader reads, started again with it
+// off, the cards of the book `title` and of the plain book found first
+// while it is on. `shelf` becomes the shelf's picture after a start. The
+// answer is where the book's card is where no screen reader reads (none
+// where one does, or the test failed).
+inline std::optional<QRect> startedToRead(ProgramDriver::Session &session, WId &window, QSize &size, QImage &shelf,
+                                          bool screenReader, const QString &title, const QString &plainTitle,
+                                          const QString &plainText)
+{
+    if (!session.profile.accessible) {
+        shelf = startAgain(session, window, size, true, plainTitle, plainText, {});
+        if (QTest::currentTestFailed())
+            return std::nullopt;
+    }
+    if (screenReader)
+        return std::nullopt;
+    ProgramDriver::focusWindow(window);
+    const std::optional<QRect> plainCard = ProgramDriver::shelfCardPlace(session, plainTitle);
+    const std::optional<QRect> card = ProgramDriver::shelfCardPlace(session, title);
+    if (!plainCard || !card) {
+        QTest::qFail("the shelf shows the books' cards", __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    shelf = startAgain(session, window, size, false, plainTitle, plainText, *plainCard);
+    if (QTest::currentTestFailed())
+        return std::nullopt;
+    return card;
+}
+
 // Keeps a picture of the window in the artefacts and answers it.
 inline QImage keepPicture(const QString &name, WId window = 0)
 {

@@ -171,10 +171,6 @@ private:
     QImage m_shelf;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
-    void startAgain(bool accessible, QRect plainCard)
-    {
-        m_shelf = JourneySteps::startAgain(session, window, size, accessible, plainTitle, plainText, plainCard);
-    }
 
 private slots:
     void initTestCase()
@@ -235,18 +231,9 @@ private slots:
         QFETCH(bool, read);
         auto &[fake, profile, app, seen] = session;
         QCOMPARE(app.state(), QProcess::Running);
-        if (!profile.accessible)
-            startAgain(true, {});
+        const std::optional<QRect> card = JourneySteps::startedToRead(session, window, size, m_shelf, read,
+                                                                      titleOf(count, false), plainTitle, plainText);
         QVERIFY(!QTest::currentTestFailed());
-        std::optional<QRect> card;
-        if (!read) {
-            focusWindow(window);
-            const std::optional<QRect> plainCard = shelfCardPlace(session, plainTitle);
-            card = shelfCardPlace(session, titleOf(count, false));
-            QVERIFY2(plainCard && card, "the shelf shows the books' cards");
-            startAgain(false, *plainCard);
-            QVERIFY(!QTest::currentTestFailed());
-        }
         std::unique_ptr<ScreenReaderListener> listener;
         if (read) {
             listener = std::make_unique<ScreenReaderListener>(session);

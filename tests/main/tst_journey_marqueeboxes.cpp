@@ -303,10 +303,6 @@ private:
     QList<Row> m_rows;
 
     void backToTheShelf() { JourneySteps::backToTheShelf(session, window, m_shelf); }
-    void startAgain(bool accessible, QRect plainCard)
-    {
-        m_shelf = JourneySteps::startAgain(session, window, size, accessible, plainTitle, plainText, plainCard);
-    }
 
     void openToText(const QString &title, const QString &text)
     {
@@ -361,21 +357,11 @@ private slots:
         const Row row = m_rows[index];
         auto &[fake, profile, app, seen] = session;
         QCOMPARE(app.state(), QProcess::Running);
-        std::optional<QRect> card;
         // Where no screen reader reads, the program is started again with
-        // its accessibility off: where the book's card is, and the plain
-        // book's, read first while it is on.
-        if (!profile.accessible)
-            startAgain(true, {});
+        // its accessibility off.
+        const std::optional<QRect> card = JourneySteps::startedToRead(session, window, size, m_shelf, row.listener,
+                                                                      titleOf(index), plainTitle, plainText);
         QVERIFY(!QTest::currentTestFailed());
-        if (!row.listener) {
-            focusWindow(window);
-            const std::optional<QRect> plainCard = shelfCardPlace(session, plainTitle);
-            card = shelfCardPlace(session, titleOf(index));
-            QVERIFY2(plainCard && card, "the shelf shows the books' cards");
-            startAgain(false, *plainCard);
-            QVERIFY(!QTest::currentTestFailed());
-        }
         std::unique_ptr<ScreenReaderListener> listener;
         if (row.listener) {
             listener = std::make_unique<ScreenReaderListener>(session);

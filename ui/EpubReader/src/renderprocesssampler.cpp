@@ -135,8 +135,14 @@ void RenderProcessSampler::sample()
     // What the renderer's threads were kept waiting for a processor: on
     // processors busy with other work, a page that keeps drawing gets less
     // than it wants of them, and what it wants is what it would take
-    // wherever it is read.
-    const qint64 waiting = m_waits.totalNs(m_pid) / 1000000;
+    // wherever it is read. Only a settled page is judged by it, so only a
+    // settled page's threads are looked at (not every 20 ms while a chapter
+    // loads).
+    if (m_shared->settled.load())
+        m_waits.totalNs(m_pid);
+    else
+        m_waits.forgetThreads();
+    const qint64 waiting = m_waits.totalNs() / 1000000;
     emit sampled(m_pid, resident, busy, waiting, share.counted);
 
     // The page's recent samples, whatever it does: how busy it kept a

@@ -73,8 +73,9 @@ class RenderProcessWatch : public QObject
     Q_PROPERTY(qint64 residentBytes READ residentBytes NOTIFY sampled)
     Q_PROPERTY(qint64 busyMs READ busyMs NOTIFY sampled)
     // The time the renderer's threads were kept waiting for a processor
-    // (from the kernel's scheduler statistics; 0 without them): with busyMs,
-    // what the page wants of the processors, however busy they are.
+    // while the page was settled (from the kernel's scheduler statistics;
+    // 0 without them): with busyMs, what a settled page wants of the
+    // processors, however busy they are.
     Q_PROPERTY(qint64 waitingMs READ waitingMs NOTIFY sampled)
     // Whether busyMs counts what the compositor draws for the page: not for
     // a while after a page was ended (the compositor then finishes what it

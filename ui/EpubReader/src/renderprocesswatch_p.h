@@ -60,6 +60,11 @@ class ThreadWaits
 public:
     // The waiting of `pid`'s threads counted since the first look, in ns.
     qint64 totalNs(qint64 pid);
+    // The same as last counted, without a look.
+    qint64 totalNs() const { return m_total; }
+    // The threads forgotten, the count kept: the next look counts from
+    // there (what they waited meanwhile is not counted).
+    void forgetThreads() { m_lastByThread.clear(); }
     void clear();
 
 private:
