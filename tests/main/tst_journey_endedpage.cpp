@@ -153,12 +153,13 @@ private:
 // the page's bound is its renderer's and the program's together, the
 // program's first 256 MiB not counted (the accessibility tree of every
 // node of the chapters it holds is kept here: a plain chapter of 40,000
-// elements takes some 350 MB of it), and the program may take more than
-// 600 MB before the watch ends the page (600 to 704 MB from 300 to 500
-// boxes over runs at either size): that peak is told, not held. Where none
-// reads (the program started again with its accessibility off, driven by
-// its places, pictures and output), all the program took on for the page
-// counts, and its own process is held within 600 MB.
+// elements takes some 350 MB of it) but for what it took on as its
+// compositor drew the page, which is held by itself whoever reads (with
+// the room for the tree over all of it, the program took 585 to 704 MB
+// from 300 to 500 boxes before the watch ended the page). Where none reads
+// (the program started again with its accessibility off, driven by its
+// places, pictures and output), all the program took on for the page
+// counts. Either way its own process is held within 600 MB.
 class JourneyEndedPageTest : public QObject
 {
     Q_OBJECT
@@ -211,8 +212,8 @@ private slots:
     // one starts it (its accessibility off, as the shelf shows once it has
     // read where each card is), and driven by its places, its pictures and
     // its output. The page's bound is then its renderer's and all the
-    // program took on for it together, and the program's own process is
-    // held within 600 MB before the end and after.
+    // program took on for it together. Either way the program's own
+    // process is held within 600 MB before the end and after.
     void endedPageLetGo_data()
     {
         QTest::addColumn<int>("count");
@@ -301,13 +302,10 @@ private slots:
                  qPrintable(QStringLiteral("own peak %1 MB after the end, %2 MB before it")
                                 .arg(own.peakAfter / MB)
                                 .arg(own.peakBefore / MB)));
-        // Told, not held, while a screen reader reads (above).
         const qint64 peak = qMax(own.peakBefore, own.peakAfter);
-        if (read && peak > bound)
-            qWarning("%d boxes took the program's own process to %lld MB", count, peak / MB);
-        QVERIFY2(read || peak <= bound, qPrintable(QStringLiteral("%1 boxes took the program's own process to %2 MB")
-                                                       .arg(count)
-                                                       .arg(peak / MB)));
+        QVERIFY2(peak <= bound, qPrintable(QStringLiteral("%1 boxes took the program's own process to %2 MB")
+                                               .arg(count)
+                                               .arg(peak / MB)));
         QVERIFY2(qAbs(closed - before) <= givenBack,
                  qPrintable(QStringLiteral("%1 MB 5 s after closing, %2 MB before opening")
                                 .arg(closed / MB)

@@ -51,6 +51,8 @@ private slots:
     void growthChargedToThePageWhoseFrameIsDrawn_data();
     void growthChargedToThePageWhoseFrameIsDrawn();
     void compositorTimeChargedToThePageWhoseFrameIsDrawn();
+    void surfacesTheCompositorDrawsHeldWhoeverReads_data();
+    void surfacesTheCompositorDrawsHeldWhoeverReads();
     void pageThatNeverRestsEndedBeforeItSettles();
     void busyPageEndedWhateverItsStateFlips_data();
     void busyPageEndedWhateverItsStateFlips();
@@ -592,6 +594,55 @@ void TestRenderProcessWatch::compositorTimeChargedToThePageWhoseFrameIsDrawn()
     // However little of a processor the compositor got on a busy machine.
     QVERIFY2(drawnBusy >= 300, qPrintable(QString::number(drawnBusy)));
     QVERIFY2(plainBusy * 10 <= drawnBusy, qPrintable(QStringLiteral("%1 %2").arg(plainBusy).arg(drawnBusy)));
+}
+
+// What this program takes on while its compositor draws a page (the
+// surfaces of its boxes) is held by itself, however little the renderer
+// holds, and whether or not a screen reader reads: the room this program
+// is given for the accessibility tree it keeps then is not for it (boxes
+// of moving words took the program from 370 to 675 MB before their page
+// was ended, all but 39 MiB of its growth uncounted). What it takes on
+// while nothing is drawn (a chapter loading, and its tree as a screen
+// reader reads) is still counted as before: with the renderer, and the
+// tree's room left out.
+void TestRenderProcessWatch::surfacesTheCompositorDrawsHeldWhoeverReads_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("surfaces drawn, a screen reader reading") << true << true << true;
+    QTest::newRow("surfaces drawn, no screen reader") << false << true << true;
+    QTest::newRow("a chapter loading, a screen reader reading") << true << false << false;
+    QTest::newRow("a chapter loading, no screen reader") << false << false << false;
+}
+
+void TestRenderProcessWatch::surfacesTheCompositorDrawsHeldWhoeverReads()
+{
+    QFETCH(bool, read);
+    QFETCH(bool, drawn);
+    QFETCH(bool, ended);
+    if (ended)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("past its bound for memory")));
+    // Past what may be drawn, well within the page's bound with its
+    // renderer (a few megabytes) and within the tree's room.
+    const int mib = int(RenderProcessWatch::MaxDrawnOwnBytes >> 20) + 64;
+    QVERIFY(qint64(mib) << 20 < RenderProcessWatch::OwnGrowthAllowanceRead);
+    QVERIFY(qint64(mib + 64) << 20 < RenderProcessWatch::MaxResidentBytes);
+    Growth growth;
+    WatchedPage page;
+    page.watch.setReadByAssistiveTechnology(read);
+    QVERIFY(page.start(!drawn));
+    if (drawn) {
+        page.rest();
+        BusyCompositor compositor;
+        growth.grow(mib, [&] { page.framePresented(); });
+        QTest::qWait(1000);
+    } else {
+        growth.grow(mib);
+        QTest::qWait(1000);
+    }
+    QCOMPARE(page.endedFor, ended ? QStringLiteral("memory") : QString());
+    QCOMPARE(page.child.state(), ended ? QProcess::NotRunning : QProcess::Running);
 }
 
 // A stand-in renderer that keeps a processor busy: the shell under the

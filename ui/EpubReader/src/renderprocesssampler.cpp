@@ -72,8 +72,14 @@ void RenderProcessSampler::release()
         m_timer->stop();
     if (m_handle >= 0)
         ::close(m_handle);
-    if (m_pid > 0)
+    if (m_pid > 0) {
         OwnLedger::instance().leave(this);
+        qCDebug(lcRenderWatch).noquote() << "No longer watching the renderer" << m_pid
+                                         << ": this program took on at most" << m_mostOwn / (1 << 20)
+                                         << "MiB for its page," << m_mostDrawn / (1 << 20)
+                                         << "MiB as it drew the page";
+    }
+    m_mostOwn = m_mostDrawn = 0;
     m_handle = -1;
     m_pid = 0;
     m_loadStartMs = -1;
@@ -116,10 +122,17 @@ void RenderProcessSampler::sample()
     // layer for each filtered or blended box of the page there.
     // While a screen reader reads, the engine hands this program the
     // accessibility tree of every node of the chapters held (built and
-    // kept here): that much of its growth is the reading's.
+    // kept here): that much of its growth is the reading's, but not what
+    // it took on while its compositor drew the page (the surfaces of its
+    // boxes: with the allowance over all of it, boxes of moving words
+    // took the program from 370 to 675 MB before their page was ended,
+    // most of it uncounted).
     const qint64 ownAllowance = m_shared->read.load() ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
-    const qint64 ownGrowth = qMax<qint64>(0, share.ownPages * page - ownAllowance);
+    const qint64 drawnGrowth = share.drawnPages * page;
+    const qint64 ownGrowth = drawnGrowth + qMax<qint64>(0, (share.ownPages - share.drawnPages) * page - ownAllowance);
     const qint64 resident = stat.residentPages * page + ownGrowth;
+    m_mostOwn = qMax(m_mostOwn, share.ownPages * page);
+    m_mostDrawn = qMax(m_mostDrawn, drawnGrowth);
     // Sampled more often while the page may be decoding pictures (a
     // picture of 20,000 by 20,000 pixels takes its renderer from a
     // hundred megabytes past the bound within a quarter of a second),
@@ -212,7 +225,7 @@ void RenderProcessSampler::sample()
     }
 
     int reason = 0;
-    if (resident > maxResident)
+    if (resident > maxResident || drawnGrowth > RenderProcessWatch::MaxDrawnOwnBytes)
         reason = 1;
     else if (loadingBusy > maxLoadingBusy)
         reason = 2;
@@ -231,7 +244,8 @@ void RenderProcessSampler::sample()
     qCWarning(lcRenderWatch).noquote() << "The book's renderer" << pid << "is past its bound for"
                                        << RenderProcessWatch::endReasonName(reason)
                                        << "(" << resident / (1 << 20) << "MiB," << ownGrowth / (1 << 20)
-                                       << "MiB of them taken on by this program," << busy << "ms busy,"
+                                       << "MiB of them taken on by this program," << drawnGrowth / (1 << 20)
+                                       << "MiB of those as it drew the page," << busy << "ms busy,"
                                        << waiting << "ms kept waiting for a processor"
                                        << (loadingBusy >= 0 ? QStringLiteral(", %1 ms of them the chapter loading's")
                                                                     .arg(loadingBusy)

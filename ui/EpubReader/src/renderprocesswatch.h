@@ -98,7 +98,18 @@ public:
     // screen reader reads (the page's accessibility tree is kept here too:
     // the chapter of 40,000 elements takes some 350 MB of it, so the watch
     // counts 500 to 530 MB for that chapter then).
+    // Not what it takes on while its compositor draws the page, though:
+    // that is the page's surfaces, whoever reads.
     static constexpr qint64 OwnGrowthAllowanceRead = qint64(256) << 20;
+    // What this program may take on while its compositor draws a page
+    // (frames drawn one after another, or one frame that takes it longer
+    // than a frame lasts), whatever the renderer holds and whoever reads:
+    // the sample books' pages and a thousand still translucent boxes take
+    // it 8 to 21 MiB at 1920 by 1200 and 2560 by 1440, and this program
+    // itself holds 330 to 400 MB with a book open, where a page's
+    // surfaces past this took it past 600 MB (the first frame of a page of
+    // boxes drawn apart takes on up to 117 MiB at once).
+    static constexpr qint64 MaxDrawnOwnBytes = qint64(96) << 20;
     // The processor time a chapter may take before it is ready (what its
     // renderer and the compositor spend from the moment it began loading).
     // The sample books' chapters are ready within a third of a second; a

@@ -107,6 +107,9 @@ public:
     struct Share
     {
         qint64 ownPages = 0;     // this program's growth charged to the page
+        // ...of which it took on while the compositor was drawing the
+        // page (not the accessibility tree a screen reader has it keep)
+        qint64 drawnPages = 0;
         qint64 compositorMs = 0; // the compositor's time charged to it
         bool counted = true;     // false while a page that went is being finished
     };
@@ -138,6 +141,7 @@ private:
         qint64 lastRendererTicks = -1;
         qint64 recentTicks = 0; // since the last growth was shared
         qint64 ownPages = 0;
+        qint64 drawnPages = 0;
         qint64 compositorNs = 0;
     };
     static constexpr qint64 AfterEndQuietMs = 1000;
@@ -145,6 +149,8 @@ private:
     // The compositor busy for more than this share of the time draws for
     // the pages on the screen: a resting page it draws is in play.
     static constexpr int DrawingPercent = 25;
+    // ...or it drew one frame for longer than a frame lasts at 60 a second.
+    static constexpr qint64 LongFrameMs = 16;
     // How long, and how much, what the compositor takes on for a frame it
     // has not handed over yet is held.
     static constexpr qint64 HeldLongestMs = 3000;
@@ -161,6 +167,9 @@ private:
     // This program's growth, to the pages in play, by their renderers'
     // work.
     void shareByPlay(qint64 growth, bool drawing);
+    // `pages` of growth charged to `page`, taken on while the compositor
+    // drew (`drawing`) or not.
+    static void charge(Page &page, qint64 pages, bool drawing);
     // What this program gave back lowers what each page was charged, in
     // proportion.
     void giveBack(qint64 growth);
@@ -178,6 +187,8 @@ private:
     qint64 m_heldPages = 0;
     qint64 m_heldNs = 0;
     qint64 m_heldSinceMs = -1;
+    // When the compositor last handed a frame over.
+    qint64 m_handedOverMs = -1;
 };
 
 } // namespace RenderWatch
@@ -235,4 +246,8 @@ private:
     // kept waiting for (ThreadWaits) together.
     std::deque<std::pair<qint64, qint64>> m_window;  // (when, wanted ms)
     RenderWatch::ThreadWaits m_waits;
+    // The most this program took on for the page, and of it as its
+    // compositor drew the page, for the log.
+    qint64 m_mostOwn = 0;
+    qint64 m_mostDrawn = 0;
 };

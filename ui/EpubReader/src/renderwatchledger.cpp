@@ -100,7 +100,11 @@ qint64 ownResidentPages()
 // is closed the compositor still finishes what it was drawing for that
 // page, so neither counts against any page until this program has stopped
 // growing and the compositor rests: a book opened right after inherits
-// none of it.
+// none of it. What a page is charged while the compositor was drawing it
+// (busy for more than its share of the while, or for longer than a frame
+// lasts) is told apart: that is the page's surfaces, never the
+// accessibility tree a screen reader has this program keep, and the
+// sampler holds it by itself.
 
 OwnLedger &OwnLedger::instance()
 {
@@ -141,7 +145,7 @@ OwnLedger::Share OwnLedger::sample(const void *page, bool inPlay, bool visible, 
         self.recentTicks += qMax<qint64>(0, rendererTicks - self.lastRendererTicks);
     self.lastRendererTicks = rendererTicks;
     account({});
-    return {self.ownPages, self.compositorNs / 1000000, m_afterEndMs < 0};
+    return {self.ownPages, self.drawnPages, self.compositorNs / 1000000, m_afterEndMs < 0};
 }
 
 void OwnLedger::presented(const QList<const void *> &pages)
@@ -208,20 +212,30 @@ void OwnLedger::account(const QList<const void *> &presenting)
     }
     if (!presenting.isEmpty()) {
         // What the compositor did and took on since it last handed a
-        // frame over was for the frames it hands over now.
+        // frame over was for the frames it hands over now; taken on while
+        // it drew them if it was busy for more than its share of that
+        // while (frames drawn one after another) or for longer than a
+        // frame lasts (the first frame of a page of boxes drawn apart,
+        // after the page was hidden while it loaded: 51 to 83 ms, and 75 to
+        // 117 MiB taken on, in a third of a second). A page of text takes
+        // it a millisecond or two a frame.
         const qint64 ns = drawn + m_heldNs;
         const qint64 pages = growth + m_heldPages;
+        const qint64 sinceHandedOver = m_handedOverMs >= 0 ? qMax<qint64>(1, now - m_handedOverMs) : interval;
+        const bool drewThem =
+            ns * 100 > DrawingPercent * sinceHandedOver * 1000000 || ns > LongFrameMs * 1000000;
         m_heldPages = m_heldNs = 0;
         m_heldSinceMs = -1;
+        m_handedOverMs = now;
         qCDebug(lcRenderWatchFrames).noquote()
-            << "frames of" << presenting.size() << "pages handed over:" << ns / 1000000 << "ms drawn,"
-            << pages * pageSize() / (1 << 20) << "MiB taken on; this program" << own * pageSize() / (1 << 20)
-            << "MiB";
+            << "frames of" << presenting.size() << "pages handed over:" << ns / 1000000 << "ms drawn in"
+            << sinceHandedOver << "ms," << pages * pageSize() / (1 << 20) << "MiB taken on; this program"
+            << own * pageSize() / (1 << 20) << "MiB";
         for (const void *key : presenting) {
             Page &page = m_pages[key];
             page.compositorNs += ns / presenting.size();
             if (pages > 0)
-                page.ownPages += pages / presenting.size();
+                charge(page, pages / presenting.size(), drewThem);
         }
         if (pages < 0)
             giveBack(pages);
@@ -306,10 +320,17 @@ void OwnLedger::shareByPlay(qint64 growth, bool drawing)
     }
     if (weights > 0) {
         for (Page &page : m_pages)
-            page.ownPages += growth * weight(page, alike) / weights;
+            charge(page, growth * weight(page, alike) / weights, drawing);
     }
     for (Page &page : m_pages)
         page.recentTicks = 0;
+}
+
+void OwnLedger::charge(Page &page, qint64 pages, bool drawing)
+{
+    page.ownPages += pages;
+    if (drawing)
+        page.drawnPages += pages;
 }
 
 void OwnLedger::giveBack(qint64 growth)
@@ -321,8 +342,13 @@ void OwnLedger::giveBack(qint64 growth)
         charged += page.ownPages;
     if (charged <= 0)
         return;
-    for (Page &page : m_pages)
-        page.ownPages = qMax<qint64>(0, page.ownPages + growth * page.ownPages / charged);
+    for (Page &page : m_pages) {
+        const qint64 was = page.ownPages;
+        page.ownPages = qMax<qint64>(0, was + growth * was / charged);
+        // What was taken on while drawing, in proportion.
+        if (was > 0)
+            page.drawnPages = page.drawnPages * page.ownPages / was;
+    }
 }
 
 } // namespace RenderWatch
