@@ -102,9 +102,6 @@ void RenderProcessSampler::sample()
     static const qint64 tick = qMax<qint64>(1, ::sysconf(_SC_CLK_TCK));
     static const qint64 page = qMax<qint64>(1, ::sysconf(_SC_PAGESIZE));
     const qint64 now = m_clock.elapsed();
-    const qint64 lastSampleMs = m_lastSampleMs;
-    m_lastSampleMs = now;
-    Q_UNUSED(lastSampleMs)
     // In play: a chapter loading, the page just begun, moved or shown,
     // or not settled. What this program took on meanwhile and what the
     // compositor drew for it are the page's share (OwnLedger).
@@ -127,7 +124,8 @@ void RenderProcessSampler::sample()
     // boxes: with the allowance over all of it, boxes of moving words
     // took the program from 370 to 675 MB before their page was ended,
     // most of it uncounted).
-    const qint64 ownAllowance = m_shared->read.load() ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
+    const bool read = m_shared->read.load();
+    const qint64 ownAllowance = read ? RenderProcessWatch::OwnGrowthAllowanceRead : 0;
     const qint64 drawnGrowth = share.drawnPages * page;
     const qint64 ownGrowth = drawnGrowth + qMax<qint64>(0, (share.ownPages - share.drawnPages) * page - ownAllowance);
     const qint64 resident = stat.residentPages * page + ownGrowth;
@@ -137,7 +135,6 @@ void RenderProcessSampler::sample()
     // picture of 20,000 by 20,000 pixels takes its renderer from a
     // hundred megabytes past the bound within a quarter of a second),
     // near the bound, or while the memory grows fast.
-    const bool read = m_shared->read.load();
     const qint64 maxResident = read ? RenderProcessWatch::MaxResidentBytesRead : RenderProcessWatch::MaxResidentBytes;
     const qint64 maxLoadingBusy = read ? RenderProcessWatch::MaxLoadingBusyMsRead
                                        : RenderProcessWatch::MaxLoadingBusyMs;

@@ -149,6 +149,9 @@ private:
     // The compositor busy for more than this share of the time draws for
     // the pages on the screen: a resting page it draws is in play.
     static constexpr int DrawingPercent = 25;
+    // Whether the compositor, `ns` busy over `ms`, drew for more than that
+    // share of the while.
+    static bool drewMostOf(qint64 ns, qint64 ms) { return ns * 100 > DrawingPercent * ms * 1000000; }
     // ...or it drew one frame for longer than a frame lasts at 60 a second.
     static constexpr qint64 LongFrameMs = 16;
     // How long, and how much, what the compositor takes on for a frame it
@@ -238,7 +241,6 @@ private:
     // change of the page's state clears them.
     std::deque<std::pair<qint64, qint64>> m_span;  // (when, busy ms)
     qint64 m_lastResident = 0;
-    qint64 m_lastSampleMs = 0;
     qint64 m_quickUntilMs = 0;
     int m_loads = 0;
     int m_moves = 0;

@@ -197,7 +197,7 @@ void OwnLedger::account(const QList<const void *> &presenting)
     m_lastOwnPages = own;
     m_lastCompositorNs = compositor;
     m_lastMs = now;
-    const bool drawing = drawn * 100 > DrawingPercent * interval * 1000000;
+    const bool drawing = drewMostOf(drawn, interval);
     if (m_afterEndMs >= 0) {
         if (growth > 0 || drawn * 2 > interval * 1000000)
             m_lastRiseMs = now;
@@ -222,8 +222,7 @@ void OwnLedger::account(const QList<const void *> &presenting)
         const qint64 ns = drawn + m_heldNs;
         const qint64 pages = growth + m_heldPages;
         const qint64 sinceHandedOver = m_handedOverMs >= 0 ? qMax<qint64>(1, now - m_handedOverMs) : interval;
-        const bool drewThem =
-            ns * 100 > DrawingPercent * sinceHandedOver * 1000000 || ns > LongFrameMs * 1000000;
+        const bool drewThem = drewMostOf(ns, sinceHandedOver) || ns > LongFrameMs * 1000000;
         m_heldPages = m_heldNs = 0;
         m_heldSinceMs = -1;
         m_handedOverMs = now;
@@ -268,7 +267,7 @@ void OwnLedger::account(const QList<const void *> &presenting)
         // the while it was held.
         const qint64 heldFor = qMax<qint64>(1, now - m_heldSinceMs);
         shareAmongShown(m_heldNs);
-        shareByPlay(m_heldPages, m_heldNs * 100 > DrawingPercent * heldFor * 1000000);
+        shareByPlay(m_heldPages, drewMostOf(m_heldNs, heldFor));
         m_heldPages = m_heldNs = 0;
         m_heldSinceMs = -1;
         return;
