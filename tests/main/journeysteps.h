@@ -241,16 +241,45 @@ inline bool outputAfter(ProgramDriver::Session &session, qsizetype from, const Q
     return true;
 }
 
-// Back from the reader until the shelf's frame shows as it does in `shelf`.
+// Keeps a picture of the window in the artefacts and answers it.
+inline QImage keepPicture(const QString &name, WId window = 0)
+{
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    const QImage picture = ProgramDriver::grab(window ? window : ProgramDriver::visibleWindow());
+    picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+    return picture;
+}
+
+// Keeps the program's output so far in the artefacts.
+inline void keepOutput(QProcess &app, QByteArray &seen, const QString &name)
+{
+    seen += app.readAll();
+    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
+    QFile file(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".log"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(seen);
+}
+
+// Back from the reader until the shelf's frame shows as it does in `shelf`;
+// where it does not, what the window showed and the program's output are
+// kept as "journey-not-back". Back is clicked once the window has stood
+// still for a second, as a person clicks it once the reader shows: while
+// the reader still slides in, the stack of pages takes no click (a book's
+// text can be told to a screen reader before the slide ends).
 inline void backToTheShelf(ProgramDriver::Session &session, WId window, const QImage &shelf)
 {
+    ProgramDriver::settle(window, 1000, 10000);
     ProgramDriver::click(window, ProgramDriver::Points::readerBack());
-    QVERIFY2(ProgramDriver::watchWindow(session.app, session.seen,
-                                        [&](const QImage &now) { return ProgramDriver::showsShelfFrame(now, shelf); },
-                                        20000)
-                     .ms
-                 >= 0,
-             "Back leaves the book for the shelf");
+    const bool back = ProgramDriver::watchWindow(session.app, session.seen,
+                                                 [&](const QImage &now) { return ProgramDriver::showsShelfFrame(now, shelf); },
+                                                 20000)
+                          .ms
+                      >= 0;
+    if (!back) {
+        keepPicture(QStringLiteral("journey-not-back"), window);
+        keepOutput(session.app, session.seen, QStringLiteral("journey-not-back"));
+    }
+    QVERIFY2(back, "Back leaves the book for the shelf");
 }
 
 // Right pressed, as a reader turns, page by page until the reader tells
@@ -349,25 +378,6 @@ inline std::optional<QRect> startedToRead(ProgramDriver::Session &session, WId &
     if (QTest::currentTestFailed())
         return std::nullopt;
     return card;
-}
-
-// Keeps a picture of the window in the artefacts and answers it.
-inline QImage keepPicture(const QString &name, WId window = 0)
-{
-    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-    const QImage picture = ProgramDriver::grab(window ? window : ProgramDriver::visibleWindow());
-    picture.save(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
-    return picture;
-}
-
-// Keeps the program's output so far in the artefacts.
-inline void keepOutput(QProcess &app, QByteArray &seen, const QString &name)
-{
-    seen += app.readAll();
-    QDir().mkpath(QStringLiteral(PAPERLOOM_ARTEFACT_DIR));
-    QFile file(QStringLiteral(PAPERLOOM_ARTEFACT_DIR "/") + name + QStringLiteral(".log"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(seen);
 }
 
 // The end of a journey: the program stopped, its output kept under `name`,
