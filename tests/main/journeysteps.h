@@ -263,9 +263,9 @@ inline void keepOutput(QProcess &app, QByteArray &seen, const QString &name)
 // Back from the reader until the shelf's frame shows as it does in `shelf`;
 // where it does not, what the window showed and the program's output are
 // kept as "journey-not-back". Back is clicked once the window has stood
-// still for a second, as a person clicks it once the reader shows: while
-// the reader still slides in, the stack of pages takes no click (a book's
-// text can be told to a screen reader before the slide ends).
+// still for a second, as a person clicks it once the reader shows: the
+// stack of pages takes no click while a page slides in, and a book's text
+// is heard, where a screen reader listens, as soon as the page has it.
 inline void backToTheShelf(ProgramDriver::Session &session, WId window, const QImage &shelf)
 {
     ProgramDriver::settle(window, 1000, 10000);
