@@ -260,6 +260,15 @@ inline void keepOutput(QProcess &app, QByteArray &seen, const QString &name)
         file.write(seen);
 }
 
+// Watches the window for 20 s until the shelf's frame shows, settled, as it
+// does in `shelf`: the answer's `ms` is -1 where it never does.
+inline ProgramDriver::Seen watchForTheShelf(ProgramDriver::Session &session, const QImage &shelf)
+{
+    return ProgramDriver::watchWindow(session.app, session.seen,
+                                      [&](const QImage &now) { return ProgramDriver::showsShelfFrame(now, shelf); },
+                                      20000);
+}
+
 // Back from the reader until the shelf's frame shows as it does in `shelf`;
 // where it does not, what the window showed and the program's output are
 // kept as "journey-not-back". Back is clicked once the window has stood
@@ -270,11 +279,7 @@ inline void backToTheShelf(ProgramDriver::Session &session, WId window, const QI
 {
     ProgramDriver::settle(window, 1000, 10000);
     ProgramDriver::click(window, ProgramDriver::Points::readerBack());
-    const bool back = ProgramDriver::watchWindow(session.app, session.seen,
-                                                 [&](const QImage &now) { return ProgramDriver::showsShelfFrame(now, shelf); },
-                                                 20000)
-                          .ms
-                      >= 0;
+    const bool back = watchForTheShelf(session, shelf).ms >= 0;
     if (!back) {
         keepPicture(QStringLiteral("journey-not-back"), window);
         keepOutput(session.app, session.seen, QStringLiteral("journey-not-back"));
@@ -563,7 +568,7 @@ inline void leaveForTheShelf(ProgramDriver::Session &session, WId window, const 
         click(window, Points::readerBack());
     else
         pressKeys({key}, 0);
-    const Seen back = watchWindow(app, seen, [&](const QImage &now) { return showsShelfFrame(now, shelf); }, 20000);
+    const Seen back = watchForTheShelf(session, shelf);
     if (back.ms >= 0)
         QTest::qWait(goneMs);
     seen += app.readAll();
