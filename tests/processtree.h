@@ -124,11 +124,14 @@ inline qint64 residentMemory(qint64 pid)
 // frames cannot be read (they read as 0 without the privilege), the files'
 // proportional share stands in. `proportional`, when given, is told the
 // sum of the processes' proportional sets, files and all, from the same
-// reading.
-inline qint64 treeMemory(qint64 pid, qint64 *proportional = nullptr)
+// reading; `files`, when given, the part of the figure that is the files'
+// pages.
+inline qint64 treeMemory(qint64 pid, qint64 *proportional = nullptr, qint64 *files = nullptr)
 {
     if (proportional)
         *proportional = 0;
+    if (files)
+        *files = 0;
     const QList<ProcessEntry> tree = processTree(pid);
     if (tree.isEmpty())
         return 0;
@@ -183,7 +186,10 @@ inline qint64 treeMemory(qint64 pid, qint64 *proportional = nullptr)
     }
     if (proportional)
         *proportional = made + filesShared;
-    return made + (framesKnown ? qint64(frames.size()) * ::sysconf(_SC_PAGESIZE) : filesShared);
+    const qint64 filePages = framesKnown ? qint64(frames.size()) * ::sysconf(_SC_PAGESIZE) : filesShared;
+    if (files)
+        *files = filePages;
+    return made + filePages;
 }
 
 } // namespace ProcessTree

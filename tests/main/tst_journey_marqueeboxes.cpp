@@ -227,10 +227,14 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this, &app] {
             const qint64 own = ProcessTree::ownResidentMemory(pid);
             qint64 proportional = 0;
-            const qint64 tree = ProcessTree::treeMemory(pid, &proportional);
+            qint64 files = 0;
+            const qint64 tree = ProcessTree::treeMemory(pid, &proportional, &files);
             const qint64 resident = ProcessTree::residentMemory(pid);
             ownPeak = qMax(ownPeak, own);
-            treePeak = qMax(treePeak, tree);
+            if (tree > treePeak) {
+                treePeak = tree;
+                filesAtTreePeak = files;
+            }
             proportionalPeak = qMax(proportionalPeak, proportional);
             residentPeak = qMax(residentPeak, resident);
             ++samples;
@@ -248,6 +252,10 @@ public:
     const qint64 pid;
     qint64 ownPeak = 0;
     qint64 treePeak = 0;
+    // Of the tree's peak, the pages of the files its processes map (the
+    // engine's and the graphics driver's libraries above all), which a
+    // plain book has them map as much: the rest is what they made.
+    qint64 filesAtTreePeak = 0;
     // The tree's proportional sets summed (a page that n processes share,
     // here or in other programs, counts 1/n in each) and its resident sets
     // summed (the engine's libraries once for each process), told beside
@@ -436,12 +444,13 @@ private slots:
         const qint64 treeClosed = ProcessTree::treeMemory(pid, &proportionalClosed);
         const qint64 residentClosed = ProcessTree::residentMemory(pid);
         qInfo("%s at %dx%d: own %lld MB before, peak %lld MB (%lld MB shown), %lld MB 5 s after closing; "
-              "tree %lld MB before, peak %lld MB, %lld MB after closing (proportional sets summed: %lld, %lld, "
-              "%lld MB; resident sets summed: %lld, %lld, %lld MB); %d samples; %.5f of the page moved in 1 s",
+              "tree %lld MB before, peak %lld MB (the files' pages %lld MB of it), %lld MB after closing "
+              "(proportional sets summed: %lld, %lld, %lld MB; resident sets summed: %lld, %lld, %lld MB); "
+              "%d samples; %.5f of the page moved in 1 s",
               qPrintable(describe(row)), size.width(), size.height(), ownBefore / MB, sampler.ownPeak / MB,
-              ownShown / MB, ownClosed / MB, treeBefore / MB, sampler.treePeak / MB, treeClosed / MB,
-              proportionalBefore / MB, sampler.proportionalPeak / MB, proportionalClosed / MB, residentBefore / MB,
-              sampler.residentPeak / MB, residentClosed / MB, sampler.samples, moved);
+              ownShown / MB, ownClosed / MB, treeBefore / MB, sampler.treePeak / MB, sampler.filesAtTreePeak / MB,
+              treeClosed / MB, proportionalBefore / MB, sampler.proportionalPeak / MB, proportionalClosed / MB,
+              residentBefore / MB, sampler.residentPeak / MB, residentClosed / MB, sampler.samples, moved);
         qInfo("read after %lld ms, turned after %lld ms, back on the shelf after %lld ms, row %lld ms", readMs,
               turnedMs, backMs, took.elapsed());
         JourneySteps::keepOutput(app, seen, tag);
