@@ -34,9 +34,10 @@ QtObject {
     // reader turned while a chapter was coming in): the layout waits for
     // it, or it would put the view back at the place before the turn.
     property bool placeOwed: false
-    // A turn or a scroll is under way: the place it goes to is read only
-    // once the page is there, so the layout waits for it, or it would put
-    // the view back at the place before the turn.
+    // A turn or a scroll is under way, from the press until the pages come
+    // to rest: the place it goes to is read only once the page is there,
+    // so the layout waits for it, or it would put the view back at the
+    // place before the turn.
     property bool turning: false
     property int layoutRunInterval: 0
 

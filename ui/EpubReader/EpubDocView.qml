@@ -451,7 +451,12 @@ FocusScope {
         chaptersCount: epubDataModel.chapterCount
         navigationPending: pendingPlace.pendingChapterIndex !== -1
         placeOwed: pendingPlace.retryTimer.running
+        // While the pages slide the text first in view is on neither page:
+        // a layout begun then would hold it and put the view back at the
+        // page before the turn (a window resized just after a key, on a
+        // busy machine, where the slide's frames come slowly).
         turning: pageTurner.turnUnderWay || epubController.slideAsked || epubController.scrollingInProgress
+                 || jsBridge.pagesSliding
         layoutRunInterval: root.layoutRunInterval
         onRelayoutStarting: textHighlightMenuLoader.closePopup()
         onPageScrollAnswered: answer => chapterLoading.takePageScroll(answer)

@@ -380,4 +380,40 @@ TestCase {
         if (data.from[0] === data.to[0] && data.from[1] === data.to[1])
             compare(now.offset, first.offset, "the same page at the same size")
     }
+
+    function test_e_resized_while_the_pages_slide_data() {
+        return [
+            { tag: "on, narrower", key: Qt.Key_Right, back: Qt.Key_Left, to: [640, 600] },
+            { tag: "back, narrower", key: Qt.Key_Left, back: Qt.Key_Right, to: [640, 600] },
+            { tag: "on, lower", key: Qt.Key_Right, back: Qt.Key_Left, to: [900, 430] },
+        ]
+    }
+    // A page turned and the window resized while the pages still slide to
+    // it, as a window manager's sizes come just after a key on a busy
+    // machine, where the slide's frames come slowly: the page shown once the
+    // chapters are laid out again holds the text first on the page turned
+    // to, not on the page the turn left, and so does the first size again.
+    function test_e_resized_while_the_pages_slide(data) {
+        DataStore.settings.updateEpubSettingsWithEntries({ "page_animation": "slide" }, false)
+        open(900, 600, false)
+        goToMiddle(false)
+        // The page the turn shows, found by turning there and back.
+        keyClick(data.key)
+        settle()
+        const turned = firstShownText()
+        keyClick(data.back)
+        settle()
+        verify(firstShownText().offset !== turned.offset, "back where the turn began")
+        // Slides that take two seconds: the view's wait for the last size
+        // of a run (100 ms) is over long before the pages come to rest.
+        runInPage("pageSlideDuration = 2000; true")
+        keyClick(data.key)
+        tryVerify(() => child("jsBridge").pagesSliding, 5000, "the pages slide")
+        resizeTo(data.to, 400)
+        verify(child("jsBridge").pagesSliding, "resized while the pages slide")
+        runInPage("pageSlideDuration = 300; true")
+        keptAfter(turned, "resized while sliding to " + data.to[0] + "x" + data.to[1])
+        resizeTo([900, 600])
+        keptAfter(turned, "back at the first size")
+    }
 }
