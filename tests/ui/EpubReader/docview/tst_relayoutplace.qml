@@ -404,14 +404,14 @@ TestCase {
         keyClick(data.back)
         settle()
         verify(firstShownText().offset !== turned.offset, "back where the turn began")
-        // Slides that take two seconds: the view's wait for the last size
-        // of a run (100 ms) is over long before the pages come to rest.
+        // Slides that take two seconds (for the rest of this page's life:
+        // no turn follows): the view's wait for the last size of a run
+        // (100 ms) is over long before the pages come to rest.
         runInPage("pageSlideDuration = 2000; true")
         keyClick(data.key)
         tryVerify(() => child("jsBridge").pagesSliding, 5000, "the pages slide")
         resizeTo(data.to, 400)
         verify(child("jsBridge").pagesSliding, "resized while the pages slide")
-        runInPage("pageSlideDuration = 300; true")
         keptAfter(turned, "resized while sliding to " + data.to[0] + "x" + data.to[1])
         resizeTo([900, 600])
         keptAfter(turned, "back at the first size")
