@@ -198,6 +198,10 @@ QtObject {
             if (paged && Math.abs(target.x - controller.scrollPositionX) <= 1) {
                 console.log("The page to go to is shown already, no need to navigate")
                 calculateReadingPositionNow()
+                // Nor will a scroll report come for it (the page's came
+                // while the chapter loaded): the chapters beside it are
+                // loaded now, as after a move.
+                loading.loadOrUnloadChapters()
                 runQueuedLoad()
                 return
             }
