@@ -14,8 +14,9 @@ import PaperloomTest
 // name; nothing of a chapter beside the one shown nor of the chapter's other
 // pages; and the same after each page turn. The lines a page carries over
 // from the page before are read as on it, and those it carries on to the
-// next are not; a chapter of many thousands of elements turns as fast, the
-// program's main thread free.
+// next are not; a page that draws the whole of its chapter is read as the
+// chapter itself, with no copy; a chapter of many thousands of elements
+// turns as fast, the program's main thread free.
 TestCase {
     id: testCase
     name: "PageAccessibility"
@@ -497,6 +498,45 @@ TestCase {
         verifyNotRead(heading)
         verifyNotRead(linkName)
         verifyNotRead(paragraph(paragraphs - 1))
+    }
+
+    // A chapter whose boxes are all laid over its first page, each as large
+    // as the page: the page draws all the chapter draws, and is read as the
+    // chapter itself, with no copy of it laid over (the copy held every box
+    // again, for the engine and the screen reader to keep twice). The page
+    // after, of a chapter that runs on, is read from a copy as before.
+    function test_f_reads_a_page_that_draws_the_whole_chapter() {
+        const boxWord = i => "Boite" + i
+        let boxes = ""
+        for (let i = 0; i < 40; ++i)
+            boxes += "<div class=\"b\"><p>" + boxWord(i) + " au-dessus des autres.</p></div>"
+        const style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+                      + "opacity: 0.99 }</style>"
+        let after = ""
+        for (let i = 0; i < paragraphs; ++i)
+            after += "<p>" + paragraph(i) + "</p>"
+        const file = testTools.writeBook("laid-over-boxes.epub",
+                                         bookEntries([style + "<p>" + beforeText + "</p>" + boxes, after], "fr",
+                                                     "laid-over-boxes"))
+        open(file, "laid-over-boxes", 0)
+        AccessibleProbe.setActive(true)
+        const copied = index => runInPage("(function(){var f=document.getElementById('chapter-frame-" + index
+                                          + "');var d=f&&f.contentDocument;if(!d||!d.body)return 'no document';"
+                                          + "return !!d.querySelector('.plm-page-text') + ' '"
+                                          + "+ (d.body.getAttribute('aria-hidden')==='true')})()")
+        verifyReadable(beforeText, Accessible.StaticText)
+        verifyReadable(boxWord(0) + " au-dessus des autres.", Accessible.StaticText)
+        verifyReadable(boxWord(39) + " au-dessus des autres.", Accessible.StaticText)
+        compare(copied(0), "false false")
+        // The boxes, wider than a column, run the chapter's frame on to a
+        // page that draws nothing.
+        for (let turns = 0; turns < 3 && controller().readingPosition.chapterIndex === 0; ++turns)
+            turnOn()
+        compare(controller().readingPosition.chapterIndex, 1)
+        verifyReadable(paragraph(0), Accessible.StaticText)
+        verifyNotRead(paragraph(paragraphs - 1))
+        verifyNotRead(beforeText)
+        compare(copied(1), "true true")
     }
 
     // A page that begins inside a paragraph, in a chapter held by a wrapper:

@@ -151,8 +151,11 @@ function drawnBoundary(container, search, first, depth) {
 }
 
 // What of the chapter is drawn in the part shown: from its first drawn
-// character to its last; empty when nothing is drawn there.
-function drawnRange(doc, part) {
+// character to its last (`range`, empty when nothing is drawn there), and
+// whether that is all the chapter draws (`whole`): every child of its body
+// that draws anything lies between the two, as where the chapter's boxes
+// are all laid over its first page.
+function drawnPart(doc, part) {
     var root = doc.body || doc.documentElement;
     var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
     var start = drawnBoundary(root, search, true, 0);
@@ -161,7 +164,14 @@ function drawnRange(doc, part) {
     range.setStart(start.node, start.offset);
     var probe = doc.createRange();
     probe.setStart(end.node, end.offset);
-    if (range.compareBoundaryPoints(Range.START_TO_START, probe) < 0)
+    var drawn = range.compareBoundaryPoints(Range.START_TO_START, probe) < 0;
+    if (drawn)
         range.setEnd(end.node, end.offset);
-    return range;
+    var whole = drawn && start.node === root && end.node === root;
+    var children = root.childNodes;
+    for (var i = 0; whole && i < start.offset; ++i)
+        whole = placeOfNode(children[i], search).none;
+    for (var j = end.offset; whole && j < children.length; ++j)
+        whole = placeOfNode(children[j], search).none;
+    return { range: range, whole: whole };
 }

@@ -161,7 +161,11 @@ function markShownForAssistiveTechnology() {
             return;
         var hidden = [];
         var part = assistiveTechnology ? visiblePartOf(frame) : null;
-        if (!assistiveTechnology || (part && wholeInView(frame, doc, part))) {
+        // A page that draws all the chapter draws is read as the chapter
+        // itself: a copy would hold it all again, for the engine and the
+        // screen reader to lay out and keep twice.
+        var drawn = part && doc.body && !wholeInView(frame, doc, part) ? drawnPart(doc, part) : null;
+        if (!assistiveTechnology || (part && (!drawn || drawn.whole) && doc.body)) {
             removePageText(doc);
         } else if (!part || !doc.body) {
             // A chapter without a body (a picture in SVG) is shown or hidden
@@ -171,7 +175,7 @@ function markShownForAssistiveTechnology() {
                 hidden.push(doc.body || doc.documentElement);
         } else {
             hidden.push(doc.body);
-            placePageText(doc, part, drawnRange(doc, part));
+            placePageText(doc, part, drawn.range);
         }
         setAssistiveMarks(frame, doc, hidden);
     });
