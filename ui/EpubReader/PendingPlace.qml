@@ -199,9 +199,15 @@ QtObject {
                 console.log("The page to go to is shown already, no need to navigate")
                 calculateReadingPositionNow()
                 // Nor will a scroll report come for it (the page's came
-                // while the chapter loaded): the chapters beside it are
-                // loaded now, as after a move.
-                loading.loadOrUnloadChapters()
+                // while the chapter loaded). A chapter shown as the notice
+                // that it is too large, the page brought back around it,
+                // has the chapters beside it loaded now, as after a move:
+                // the book reads on from it. Not so a chapter as it is
+                // first shown, which may still be the one the watch ends
+                // the page for: loaded beside it, a plain chapter would be
+                // blamed with it, and it tried and drawn again alone.
+                if (loading.book.shownAsTooLarge(index))
+                    loading.loadOrUnloadChapters()
                 runQueuedLoad()
                 return
             }

@@ -823,32 +823,35 @@ TestCase {
         verify(look.ink > 0)
     }
 
-    // Brought back at the start of the book's last chapter, the page stands
-    // where the place read is once the chapter is in: no scroll is made, and
-    // the page's report of its scroll came while the chapter loaded (as for
-    // a chapter brought back as the notice that it is too large). The
-    // chapter before it is loaded beside it all the same, the second time
-    // the page is lost as the first.
-    function test_l_page_brought_back_where_it_stands_loads_the_chapter_beside() {
+    // Brought back with the book's last chapter shown as the notice that it
+    // is too large, the page stands where the place read is once the notice
+    // is in: no scroll is made, and the page's report of its scroll came
+    // while it loaded. The chapter before it is loaded beside it all the
+    // same, so that the book reads on from the notice, the second time the
+    // page is lost as the first.
+    function test_l_page_brought_back_at_a_notice_loads_the_chapter_beside() {
         open("moby-dick.epub")
-        const last = controller().epubDataModel.chapterCount - 1
+        const book = controller().epubDataModel
+        const last = book.chapterCount - 1
+        const backAt = chapter => view.ready && loadedIndexes().indexOf(chapter) !== -1
+                                  && !controller().hasNotReadyChapters()
         for (let time = 0; time < 2; ++time) {
             controller().unloadAllChaptersAndLoadNeededRequested(last, -1, "", "", -1)
             tryCompare(position(), "chapterIndex", last, 30000)
             settle()
-            tryVerify(() => loadedIndexes().indexOf(last - 1) !== -1, 15000,
-                      "the chapter before the last loaded: " + loadedIndexes())
+            book.showAsTooLarge(last)
             const webView = child("webView")
             const pid = webView.renderProcessPid
             verify(testTools.kill(pid))
             tryVerify(() => webView.renderProcessPid !== pid && webView.renderProcessPid > 0, 20000)
-            tryVerify(() => view.ready && loadedIndexes().indexOf(last) !== -1 && !controller().hasNotReadyChapters(),
-                      30000, "the last chapter back: " + loadedIndexes())
+            tryVerify(() => backAt(last), 30000, "the last chapter back: " + loadedIndexes())
             tryVerify(() => loadedIndexes().indexOf(last - 1) !== -1, 15000,
-                      "the chapter before the last loaded again, time " + (time + 1) + ": " + loadedIndexes())
+                      "the chapter before the notice loaded, time " + (time + 1) + ": " + loadedIndexes())
             settle()
             compare(position().chapterIndex, last)
             compare(view.currentScreenInChapter, 0)
+            verify(String(runInChapter(last, "document.body.textContent")).indexOf("too large") !== -1,
+                   "the notice shown")
             // Read elsewhere before the page is lost again.
             controller().unloadAllChaptersAndLoadNeededRequested(0, -1, "", "", -1)
             tryCompare(position(), "chapterIndex", 0, 30000)
