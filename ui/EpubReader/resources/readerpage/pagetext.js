@@ -161,11 +161,7 @@ function markShownForAssistiveTechnology() {
             return;
         var hidden = [];
         var part = assistiveTechnology ? visiblePartOf(frame) : null;
-        // A page that draws all the chapter draws is read as the chapter
-        // itself: a copy would hold it all again, for the engine and the
-        // screen reader to lay out and keep twice.
-        var drawn = part && doc.body && !wholeInView(frame, doc, part) ? drawnPart(doc, part) : null;
-        if (!assistiveTechnology || (part && (!drawn || drawn.whole) && doc.body)) {
+        if (!assistiveTechnology || (part && wholeInView(frame, doc, part))) {
             removePageText(doc);
         } else if (!part || !doc.body) {
             // A chapter without a body (a picture in SVG) is shown or hidden
@@ -174,8 +170,16 @@ function markShownForAssistiveTechnology() {
             if (!part)
                 hidden.push(doc.body || doc.documentElement);
         } else {
-            hidden.push(doc.body);
-            placePageText(doc, part, drawn.range);
+            var drawn = drawnPart(doc, part);
+            if (drawn.whole) {
+                // A page that draws all the chapter draws is read as the
+                // chapter itself: a copy would hold it all again, for the
+                // engine and the screen reader to lay out and keep twice.
+                removePageText(doc);
+            } else {
+                hidden.push(doc.body);
+                placePageText(doc, part, drawn.range);
+            }
         }
         setAssistiveMarks(frame, doc, hidden);
     });
