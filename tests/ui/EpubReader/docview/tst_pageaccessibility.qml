@@ -539,6 +539,45 @@ TestCase {
         compare(copied(1), "true true")
     }
 
+    // Boxes laid over one another, as wide as the chapter's frame, their
+    // words drawn on its first page and their edges on the next, a few with
+    // words drawn there too: the next page reads none of the first page's
+    // words, and its copy holds only the boxes it draws words of, the first
+    // time it is shown and again after turning back to it.
+    function test_g_reads_only_what_overlapping_boxes_draw_on_the_page() {
+        const leftWords = i => "Boite " + i + " à gauche."
+        const rightWords = i => "Boite " + i + " à droite."
+        let boxes = ""
+        for (let i = 0; i < 30; ++i) {
+            boxes += "<div class=\"b\"><p>" + leftWords(i) + "</p>"
+                     + (i % 10 === 3 ? "<p class=\"r\">" + rightWords(i) + "</p>" : "") + "</div>"
+        }
+        const style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
+                      + "opacity: 0.99 } .r { text-align: right }</style>"
+        const file = testTools.writeBook("laid-over-words.epub",
+                                         bookEntries([style + "<p>" + beforeText + "</p>" + boxes,
+                                                      "<p>" + paragraph(0) + "</p>"], "fr", "laid-over-words"))
+        open(file, "laid-over-words", 0)
+        AccessibleProbe.setActive(true)
+        verifyReadable(leftWords(0), Accessible.StaticText)
+        verifyReadable(leftWords(29), Accessible.StaticText)
+        const copied = () => runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
+                                       + "var d=f&&f.contentDocument;var t=d&&d.querySelector('.plm-page-text');"
+                                       + "if(!t)return 'no copy';var b=t.querySelectorAll('.b');var w=[];"
+                                       + "for(var i=0;i<b.length;++i)w.push(b[i].textContent.trim());"
+                                       + "return w.join(' | ')})()")
+        for (let time = 1; time <= 2; ++time) {
+            turnOn()
+            compare(controller().readingPosition.chapterIndex, 0, "a second page of the boxes, time " + time)
+            for (let i = 0; i < 30; i += 7)
+                verifyNotRead(leftWords(i))
+            verifyNotRead(beforeText)
+            compare(copied(), [3, 13, 23].map(rightWords).join(" | "), "the boxes copied, time " + time)
+            turnBack()
+            verifyReadable(leftWords(0), Accessible.StaticText)
+        }
+    }
+
     // A page that begins inside a paragraph, in a chapter held by a wrapper:
     // the lines it carries over are read as on the page (and all that holds
     // them too), not the lines of the page before; and a page whose last

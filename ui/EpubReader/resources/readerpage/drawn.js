@@ -175,3 +175,77 @@ function drawnPart(doc, part) {
         whole = placeOfNode(children[j], search).none;
     return { range: range, whole: whole };
 }
+
+// Elements read for what they are, not only for the text they hold.
+var READ_FOR_ITSELF = /^(img|svg|picture|video|audio|canvas|input|select|textarea|button|meter|progress|math)$/i;
+
+function readsForItself(element) {
+    return READ_FOR_ITSELF.test(element.localName) || element.hasAttribute('role')
+        || element.hasAttribute('aria-label') || element.hasAttribute('aria-labelledby');
+}
+
+// Takes out of `copy`, the range's contents cloned, what the part shown does
+// not draw of them: text that lies wholly on other pages, elements read for
+// themselves that do, and what is left holding nothing to read once they are
+// gone. Boxes laid over one another are in the range whole when their edges
+// run on to the page, though every word in them is drawn on the page before.
+// A chapter laid out in its order draws all that lies between its first and
+// last drawn characters, and keeps it all. The copy is left whole where its
+// nodes do not pair with the chapter's one for one.
+function keepOnlyDrawn(doc, part, range, copy) {
+    var ancestor = range.commonAncestorContainer;
+    if (ancestor.nodeType !== Node.ELEMENT_NODE)
+        return;
+    var chapter = doc.createTreeWalker(ancestor, NodeFilter.SHOW_ALL, {
+        acceptNode: function (node) {
+            return range.intersectsNode(node) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT;
+        }
+    });
+    var copied = doc.createTreeWalker(copy, NodeFilter.SHOW_ALL);
+    var pairs = [];
+    var original = chapter.nextNode();
+    var clone = copied.nextNode();
+    for (; original && clone; original = chapter.nextNode(), clone = copied.nextNode()) {
+        if (original.nodeType !== clone.nodeType || original.nodeName !== clone.nodeName)
+            return;
+        pairs.push({ original: original, clone: clone });
+    }
+    if (original || clone)
+        return;
+    var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
+    var elsewhere = function (node) {
+        var place = placeOfNode(node, search);
+        return !place.none && !place.within;
+    };
+    // Children come after their parent: from the last, each node is judged
+    // once all it holds has been, and tells its parent what it left.
+    var reads = new Set();
+    var emptied = new Set();
+    for (var i = pairs.length - 1; i >= 0; --i) {
+        var node = pairs[i].original;
+        var kept = pairs[i].clone;
+        var parent = kept.parentNode;
+        var outcome = null;
+        if (isText(node)) {
+            // A drawing's or formula's text goes with it whole.
+            var holder = node.parentElement;
+            if (/\S/.test(node.data) && !(holder && holder.closest('svg, math')))
+                outcome = elsewhere(node) ? 'gone' : 'reads';
+        } else if (node.nodeType === Node.ELEMENT_NODE) {
+            // What holds text drawn here stays, wherever its own box lies.
+            if (reads.has(kept))
+                outcome = 'reads';
+            else if (readsForItself(node))
+                outcome = elsewhere(node) ? 'gone' : 'reads';
+            else if (emptied.has(kept))
+                outcome = 'gone';
+        }
+        if (outcome === 'gone') {
+            kept.remove();
+            if (parent)
+                emptied.add(parent);
+        } else if (outcome === 'reads' && parent) {
+            reads.add(parent);
+        }
+    }
+}

@@ -29,12 +29,13 @@ function setImportant(element, properties) {
         element.style.setProperty(key, properties[key], 'important');
 }
 
-// The copy of a range for the page text: what the reader draws of it and
-// nothing that acts: no ids (they are the chapter's), no frames or objects
-// (they would load a document again), no sound that starts by itself, none
-// of the reader's own marks.
-function drawnCopy(range) {
+// The copy of a range for the page text: what the part shown draws of it
+// and nothing that acts: no ids (they are the chapter's), no frames or
+// objects (they would load a document again), no sound that starts by
+// itself, none of the reader's own marks.
+function drawnCopy(doc, part, range) {
     var copy = range.cloneContents();
+    keepOnlyDrawn(doc, part, range, copy);
     var dropped = copy.querySelectorAll('iframe, frame, object, embed, script, [class*="plm-"]');
     for (var i = 0; i < dropped.length; ++i)
         dropped[i].remove();
@@ -100,7 +101,7 @@ function placePageText(doc, part, range) {
     });
     var inner = doc.createElementNS(XHTML_NAMESPACE, 'div');
     setImportant(inner, { 'margin': '0', 'padding': '0', 'width': width + 'px' });
-    inner.appendChild(drawnCopy(range));
+    inner.appendChild(drawnCopy(doc, part, range));
     outer.appendChild(inner);
     if (!current)
         root.appendChild(outer);
