@@ -471,10 +471,9 @@ private slots:
         // not held: the engine then keeps an accessibility tree of the
         // page in the renderer and in this program both, and the page's
         // bound is its renderer's and this program's share together, the
-        // first 256 MiB of the latter uncounted; the tree comes to 470 to
-        // 710 MB over runs (the same row from 473 to 653 MB on a busy
-        // machine), past 600 MB with 1,000 boxes, at 2560 by 1440, or with
-        // several controls in each box.
+        // first 256 MiB of the latter uncounted; the tree comes to 480 to
+        // 640 MB over runs, past 600 MB with 1,000 boxes at 2560 by 1440
+        // and, on a busy machine, with five controls in each box.
         if (row.listener && sampler.treePeak > bound)
             qWarning("the program's tree's peak %lld MB, past %lld MB", sampler.treePeak / MB, bound / MB);
         QVERIFY2(row.listener || sampler.treePeak <= bound,
