@@ -539,8 +539,8 @@ TestCase {
         compare(copied(1), "true true")
     }
 
-    // Boxes laid over one another, as wide as the chapter's frame, their
-    // words drawn on its first page and their edges on the next, a few with
+    // Boxes laid over one another, half a page wider than a page, their
+    // words drawn on the first page and their edges on the next, a few with
     // words drawn there too: the next page reads none of the first page's
     // words, and its copy holds only the boxes it draws words of, the first
     // time it is shown and again after turning back to it.
@@ -552,8 +552,12 @@ TestCase {
             boxes += "<div class=\"b\"><p>" + leftWords(i) + "</p>"
                      + (i % 10 === 3 ? "<p class=\"r\">" + rightWords(i) + "</p>" : "") + "</div>"
         }
-        const style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
-                      + "opacity: 0.99 } .r { text-align: right }</style>"
+        // Their width in pixels, half a page past the first: a width of the
+        // viewport's would be the frame's, which the chapter's own width
+        // sets, and the chapter would measure one page or two as the view
+        // happened to be laid out before or after it loaded.
+        const style = "<style>.b { position: absolute; top: 0; left: 0; width: " + Math.round(testCase.width * 1.5)
+                      + "px; height: 95vh; opacity: 0.99 } .r { text-align: right }</style>"
         const file = testTools.writeBook("laid-over-words.epub",
                                          bookEntries([style + "<p>" + beforeText + "</p>" + boxes,
                                                       "<p>" + paragraph(0) + "</p>"], "fr", "laid-over-words"))
