@@ -500,23 +500,28 @@ TestCase {
         verifyNotRead(paragraph(paragraphs - 1))
     }
 
-    // A chapter whose boxes are all laid over its first page, each as large
-    // as the page: the page draws all the chapter draws, and is read as the
-    // chapter itself, with no copy of it laid over (the copy held every box
-    // again, for the engine and the screen reader to keep twice). The page
-    // after, of a chapter that runs on, is read from a copy as before.
+    // A chapter whose boxes are all laid over its first page, each half a
+    // page wider than the page, their words on the first: the page draws
+    // all the chapter reads, and is read as the chapter itself, with no copy
+    // of it laid over (the copy held every box again, for the engine and the
+    // screen reader to keep twice), though the boxes run on to the next
+    // page, and so does a block of the chapter's own, taller than the page,
+    // whose words are all on the first: the next page draws no word. The
+    // page after, of a chapter that runs on, is read from a copy as before.
     function test_f_reads_a_page_that_draws_the_whole_chapter() {
         const boxWord = i => "Boite" + i
         let boxes = ""
         for (let i = 0; i < 40; ++i)
             boxes += "<div class=\"b\"><p>" + boxWord(i) + " au-dessus des autres.</p></div>"
-        const style = "<style>.b { position: absolute; top: 0; left: 0; width: 95vw; height: 95vh; "
-                      + "opacity: 0.99 }</style>"
+        const style = "<style>.b { position: absolute; top: 0; left: 0; width: " + Math.round(testCase.width * 1.5)
+                      + "px; height: 95vh; opacity: 0.99 }</style>"
         let after = ""
         for (let i = 0; i < paragraphs; ++i)
             after += "<p>" + paragraph(i) + "</p>"
         const file = testTools.writeBook("laid-over-boxes.epub",
-                                         bookEntries([style + "<p>" + beforeText + "</p>" + boxes, after], "fr",
+                                         bookEntries([style + "<p>" + beforeText + "</p>" + boxes
+                                                      + "<div style=\"height: 250vh\"><p>" + boxWord(40)
+                                                      + " sous les autres.</p></div>", after], "fr",
                                                      "laid-over-boxes"))
         open(file, "laid-over-boxes", 0)
         AccessibleProbe.setActive(true)
@@ -527,11 +532,13 @@ TestCase {
         verifyReadable(beforeText, Accessible.StaticText)
         verifyReadable(boxWord(0) + " au-dessus des autres.", Accessible.StaticText)
         verifyReadable(boxWord(39) + " au-dessus des autres.", Accessible.StaticText)
+        verifyReadable(boxWord(40) + " sous les autres.", Accessible.StaticText)
         compare(copied(0), "false false")
-        // The boxes, wider than a column, run the chapter's frame on to a
-        // page that draws nothing.
-        for (let turns = 0; turns < 3 && controller().readingPosition.chapterIndex === 0; ++turns)
-            turnOn()
+        turnOn()
+        compare(controller().readingPosition.chapterIndex, 0, "the boxes run on to a second page")
+        verifyNotRead(boxWord(0) + " au-dessus des autres.")
+        verifyNotRead(boxWord(40) + " sous les autres.")
+        turnOn()
         compare(controller().readingPosition.chapterIndex, 1)
         verifyReadable(paragraph(0), Accessible.StaticText)
         verifyNotRead(paragraph(paragraphs - 1))
@@ -541,8 +548,8 @@ TestCase {
 
     // Boxes laid over one another, half a page wider than a page, their
     // words drawn on the first page and their edges on the next, a few with
-    // words drawn there too: the next page reads none of the first page's
-    // words, and its copy holds only the boxes it draws words of, the first
+    // words drawn there too: each page reads none of the other's words, and
+    // the next page's copy holds only the boxes it draws words of, the first
     // time it is shown and again after turning back to it.
     function test_g_reads_only_what_overlapping_boxes_draw_on_the_page() {
         const leftWords = i => "Boite " + i + " à gauche."
@@ -565,6 +572,7 @@ TestCase {
         AccessibleProbe.setActive(true)
         verifyReadable(leftWords(0), Accessible.StaticText)
         verifyReadable(leftWords(29), Accessible.StaticText)
+        verifyNotRead(rightWords(3))
         const copied = () => runInPage("(function(){var f=document.getElementById('chapter-frame-0');"
                                        + "var d=f&&f.contentDocument;var t=d&&d.querySelector('.plm-page-text');"
                                        + "if(!t)return 'no copy';var b=t.querySelectorAll('.b');var w=[];"
@@ -579,6 +587,7 @@ TestCase {
             compare(copied(), [3, 13, 23].map(rightWords).join(" | "), "the boxes copied, time " + time)
             turnBack()
             verifyReadable(leftWords(0), Accessible.StaticText)
+            verifyNotRead(rightWords(13))
         }
     }
 

@@ -150,11 +150,49 @@ function drawnBoundary(container, search, first, depth) {
     return { node: container, offset: first ? index : index + 1 };
 }
 
+// Whether nothing the chapter draws lies on the outer side of a boundary of
+// what is drawn (`first`: before it, else after it): no word of the text it
+// cuts, and no node beside it or beside anything that holds it, up to the
+// chapter's root.
+function drawsNothingPast(root, boundary, search, first) {
+    var node = boundary.node;
+    var offset = boundary.offset;
+    for (;;) {
+        if (isText(node)) {
+            if (/\S/.test(first ? node.data.slice(0, offset) : node.data.slice(offset)))
+                return false;
+        } else {
+            var children = node.childNodes;
+            for (var i = first ? 0 : offset; i < (first ? offset : children.length); ++i) {
+                if (!placeOfNode(children[i], search).none)
+                    return false;
+            }
+        }
+        if (node === root || !node.parentNode)
+            return true;
+        var index = Array.prototype.indexOf.call(node.parentNode.childNodes, node);
+        offset = first ? index : index + 1;
+        node = node.parentNode;
+    }
+}
+
+// The chapter's nodes that lie in a range, in their order.
+function nodesOfRange(doc, range) {
+    var ancestor = range.commonAncestorContainer;
+    return doc.createTreeWalker(ancestor.nodeType === Node.ELEMENT_NODE ? ancestor : ancestor.parentNode,
+                                NodeFilter.SHOW_ALL, {
+        acceptNode: function (node) {
+            return range.intersectsNode(node) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT;
+        }
+    });
+}
+
 // What of the chapter is drawn in the part shown: from its first drawn
 // character to its last (`range`, empty when nothing is drawn there), and
-// whether that is all the chapter draws (`whole`): every child of its body
-// that draws anything lies between the two, as where the chapter's boxes
-// are all laid over its first page.
+// whether that is all the chapter draws (`whole`): nothing it draws lies
+// outside the range, and nothing read in the range lies wholly elsewhere,
+// as where the chapter's boxes are all laid over its first page, their
+// edges (which read nothing) running on to the next.
 function drawnPart(doc, part) {
     var root = doc.body || doc.documentElement;
     var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
@@ -167,12 +205,12 @@ function drawnPart(doc, part) {
     var drawn = range.compareBoundaryPoints(Range.START_TO_START, probe) < 0;
     if (drawn)
         range.setEnd(end.node, end.offset);
-    var whole = drawn && start.node === root && end.node === root;
-    var children = root.childNodes;
-    for (var i = 0; whole && i < start.offset; ++i)
-        whole = placeOfNode(children[i], search).none;
-    for (var j = end.offset; whole && j < children.length; ++j)
-        whole = placeOfNode(children[j], search).none;
+    var whole = drawn && drawsNothingPast(root, start, search, true) && drawsNothingPast(root, end, search, false);
+    if (whole) {
+        var nodes = nodesOfRange(doc, range);
+        for (var node = nodes.nextNode(); whole && node; node = nodes.nextNode())
+            whole = readElsewhere(node, search) !== true;
+    }
     return { range: range, whole: whole };
 }
 
@@ -184,6 +222,22 @@ function readsForItself(element) {
         || element.hasAttribute('aria-label') || element.hasAttribute('aria-labelledby');
 }
 
+// Whether what a node is read for lies wholly on other pages: a text's
+// words, or an element read for itself. Null for a node read for neither
+// (white space, the text of a drawing or a formula, which goes with it, an
+// element that only holds others).
+function readElsewhere(node, search) {
+    if (isText(node)) {
+        var holder = node.parentElement;
+        if (!/\S/.test(node.data) || (holder && holder.closest('svg, math')))
+            return null;
+    } else if (node.nodeType !== Node.ELEMENT_NODE || !readsForItself(node)) {
+        return null;
+    }
+    var place = placeOfNode(node, search);
+    return !place.none && !place.within;
+}
+
 // Takes out of `copy`, the range's contents cloned, what the part shown does
 // not draw of them: text that lies wholly on other pages, elements read for
 // themselves that do, and what is left holding nothing to read once they are
@@ -193,14 +247,9 @@ function readsForItself(element) {
 // last drawn characters, and keeps it all. The copy is left whole where its
 // nodes do not pair with the chapter's one for one.
 function keepOnlyDrawn(doc, part, range, copy) {
-    var ancestor = range.commonAncestorContainer;
-    if (ancestor.nodeType !== Node.ELEMENT_NODE)
+    if (range.commonAncestorContainer.nodeType !== Node.ELEMENT_NODE)
         return;
-    var chapter = doc.createTreeWalker(ancestor, NodeFilter.SHOW_ALL, {
-        acceptNode: function (node) {
-            return range.intersectsNode(node) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT;
-        }
-    });
+    var chapter = nodesOfRange(doc, range);
     var copied = doc.createTreeWalker(copy, NodeFilter.SHOW_ALL);
     var pairs = [];
     var original = chapter.nextNode();
@@ -213,10 +262,6 @@ function keepOnlyDrawn(doc, part, range, copy) {
     if (original || clone)
         return;
     var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
-    var elsewhere = function (node) {
-        var place = placeOfNode(node, search);
-        return !place.none && !place.within;
-    };
     // Children come after their parent: from the last, each node is judged
     // once all it holds has been, and tells its parent what it left.
     var reads = new Set();
@@ -226,20 +271,12 @@ function keepOnlyDrawn(doc, part, range, copy) {
         var kept = pairs[i].clone;
         var parent = kept.parentNode;
         var outcome = null;
-        if (isText(node)) {
-            // A drawing's or formula's text goes with it whole.
-            var holder = node.parentElement;
-            if (/\S/.test(node.data) && !(holder && holder.closest('svg, math')))
-                outcome = elsewhere(node) ? 'gone' : 'reads';
-        } else if (node.nodeType === Node.ELEMENT_NODE) {
-            // What holds text drawn here stays, wherever its own box lies.
-            if (reads.has(kept))
-                outcome = 'reads';
-            else if (readsForItself(node))
-                outcome = elsewhere(node) ? 'gone' : 'reads';
-            else if (emptied.has(kept))
-                outcome = 'gone';
-        }
+        // What holds text drawn here stays, wherever its own box lies.
+        var away = node.nodeType === Node.ELEMENT_NODE && reads.has(kept) ? false : readElsewhere(node, search);
+        if (away !== null)
+            outcome = away ? 'gone' : 'reads';
+        else if (node.nodeType === Node.ELEMENT_NODE && emptied.has(kept))
+            outcome = 'gone';
         if (outcome === 'gone') {
             kept.remove();
             if (parent)
