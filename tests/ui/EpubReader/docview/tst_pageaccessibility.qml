@@ -500,6 +500,16 @@ TestCase {
         verifyNotRead(paragraph(paragraphs - 1))
     }
 
+    // The style of boxes (class "b") laid over a chapter's first page, half
+    // a page wider than the page, and of what `more` adds. Their width is
+    // in pixels: a width of the viewport's would be the frame's, which the
+    // chapter's own width sets, and the chapter would measure one page or
+    // two as the view happened to be laid out before or after it loaded.
+    function laidOverBoxesStyle(more) {
+        return "<style>.b { position: absolute; top: 0; left: 0; width: " + Math.round(testCase.width * 1.5)
+               + "px; height: 95vh; opacity: 0.99 }" + more + "</style>"
+    }
+
     // A chapter whose boxes are all laid over its first page, each half a
     // page wider than the page, their words on the first: the page draws
     // all the chapter reads, and is read as the chapter itself, with no copy
@@ -513,8 +523,7 @@ TestCase {
         let boxes = ""
         for (let i = 0; i < 40; ++i)
             boxes += "<div class=\"b\"><p>" + boxWord(i) + " au-dessus des autres.</p></div>"
-        const style = "<style>.b { position: absolute; top: 0; left: 0; width: " + Math.round(testCase.width * 1.5)
-                      + "px; height: 95vh; opacity: 0.99 }</style>"
+        const style = laidOverBoxesStyle("")
         let after = ""
         for (let i = 0; i < paragraphs; ++i)
             after += "<p>" + paragraph(i) + "</p>"
@@ -559,12 +568,7 @@ TestCase {
             boxes += "<div class=\"b\"><p>" + leftWords(i) + "</p>"
                      + (i % 10 === 3 ? "<p class=\"r\">" + rightWords(i) + "</p>" : "") + "</div>"
         }
-        // Their width in pixels, half a page past the first: a width of the
-        // viewport's would be the frame's, which the chapter's own width
-        // sets, and the chapter would measure one page or two as the view
-        // happened to be laid out before or after it loaded.
-        const style = "<style>.b { position: absolute; top: 0; left: 0; width: " + Math.round(testCase.width * 1.5)
-                      + "px; height: 95vh; opacity: 0.99 } .r { text-align: right }</style>"
+        const style = laidOverBoxesStyle(" .r { text-align: right }")
         const file = testTools.writeBook("laid-over-words.epub",
                                          bookEntries([style + "<p>" + beforeText + "</p>" + boxes,
                                                       "<p>" + paragraph(0) + "</p>"], "fr", "laid-over-words"))

@@ -192,7 +192,8 @@ function nodesOfRange(doc, range) {
 // whether that is all the chapter draws (`whole`): nothing it draws lies
 // outside the range, and nothing read in the range lies wholly elsewhere,
 // as where the chapter's boxes are all laid over its first page, their
-// edges (which read nothing) running on to the next.
+// edges (which read nothing) running on to the next. `search` keeps where
+// the nodes looked at lie, for the copy of the range to be cut by.
 function drawnPart(doc, part) {
     var root = doc.body || doc.documentElement;
     var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
@@ -211,7 +212,7 @@ function drawnPart(doc, part) {
         for (var node = nodes.nextNode(); whole && node; node = nodes.nextNode())
             whole = readElsewhere(node, search) !== true;
     }
-    return { range: range, whole: whole };
+    return { range: range, whole: whole, search: search };
 }
 
 // Elements read for what they are, not only for the text they hold.
@@ -238,7 +239,8 @@ function readElsewhere(node, search) {
     return !place.none && !place.within;
 }
 
-// Takes out of `copy`, the range's contents cloned, what the part shown does
+// Takes out of `copy`, the contents of the range drawn (`drawn`, as
+// `drawnPart` found it) cloned, what the part shown does
 // not draw of them: text that lies wholly on other pages, elements read for
 // themselves that do, and what is left holding nothing to read once they are
 // gone. Boxes laid over one another are in the range whole when their edges
@@ -246,7 +248,8 @@ function readElsewhere(node, search) {
 // A chapter laid out in its order draws all that lies between its first and
 // last drawn characters, and keeps it all. The copy is left whole where its
 // nodes do not pair with the chapter's one for one.
-function keepOnlyDrawn(doc, part, range, copy) {
+function keepOnlyDrawn(doc, drawn, copy) {
+    var range = drawn.range;
     if (range.commonAncestorContainer.nodeType !== Node.ELEMENT_NODE)
         return;
     var chapter = nodesOfRange(doc, range);
@@ -261,7 +264,7 @@ function keepOnlyDrawn(doc, part, range, copy) {
     }
     if (original || clone)
         return;
-    var search = { axis: readingAxisOf(doc, part), range: doc.createRange(), places: new Map() };
+    var search = drawn.search;
     // Children come after their parent: from the last, each node is judged
     // once all it holds has been, and tells its parent what it left.
     var reads = new Set();

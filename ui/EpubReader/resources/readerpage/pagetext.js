@@ -29,13 +29,13 @@ function setImportant(element, properties) {
         element.style.setProperty(key, properties[key], 'important');
 }
 
-// The copy of a range for the page text: what the part shown draws of it
+// The copy of the range drawn for the page text: what the part shown draws of it
 // and nothing that acts: no ids (they are the chapter's), no frames or
 // objects (they would load a document again), no sound that starts by
 // itself, none of the reader's own marks.
-function drawnCopy(doc, part, range) {
-    var copy = range.cloneContents();
-    keepOnlyDrawn(doc, part, range, copy);
+function drawnCopy(doc, drawn) {
+    var copy = drawn.range.cloneContents();
+    keepOnlyDrawn(doc, drawn, copy);
     var dropped = copy.querySelectorAll('iframe, frame, object, embed, script, [class*="plm-"]');
     for (var i = 0; i < dropped.length; ++i)
         dropped[i].remove();
@@ -64,7 +64,8 @@ function scaleOf(drawn, laidOut) {
 // root may be scaled, the document scrolled). It draws nothing and takes
 // no pointer; what it holds is made to fit the part, since the engine tells
 // of what overflows a clipping box as out of view.
-function placePageText(doc, part, range) {
+function placePageText(doc, part, drawn) {
+    var range = drawn.range;
     var root = doc.documentElement;
     var key = [part.x, part.y, part.width, part.height].map(Math.round).join(',');
     var current = pageTextOf(doc);
@@ -101,7 +102,7 @@ function placePageText(doc, part, range) {
     });
     var inner = doc.createElementNS(XHTML_NAMESPACE, 'div');
     setImportant(inner, { 'margin': '0', 'padding': '0', 'width': width + 'px' });
-    inner.appendChild(drawnCopy(doc, part, range));
+    inner.appendChild(drawnCopy(doc, drawn));
     outer.appendChild(inner);
     if (!current)
         root.appendChild(outer);
@@ -179,7 +180,7 @@ function markShownForAssistiveTechnology() {
                 removePageText(doc);
             } else {
                 hidden.push(doc.body);
-                placePageText(doc, part, drawn.range);
+                placePageText(doc, part, drawn);
             }
         }
         setAssistiveMarks(frame, doc, hidden);
