@@ -29,11 +29,16 @@ constexpr qint64 bound = 600 * MB;
 constexpr qint64 boundRead = 640 * MB;
 constexpr qint64 givenBack = 128 * MB;
 constexpr qint64 afterEndMost = 64 * MB;
+// How long after an end what the program takes on is the ended page's
+// (its last frames drawn and let go: a few hundred milliseconds), before
+// a page loaded again with the chapter alone is judged as its own.
+constexpr qint64 aftermathMs = 1000;
 
 const QString notice = QStringLiteral("This chapter is too large to show.");
 const QString boxesText = QStringLiteral("Boxes.");
 const QString afterText = QStringLiteral("The chapter after the boxes.");
 const QByteArray endedText = "is past its bound for";
+const QByteArray aloneText = "loading alone first";
 const QString plainTitle = QStringLiteral("Plain Pages");
 const QString plainText = QStringLiteral("A plain chapter.");
 
@@ -65,14 +70,15 @@ QByteArray marqueeBook(int count, bool read)
 const QList<int> counts{200, 300, 500, 1000};
 
 // The program's own memory every 50 ms from the moment it starts, and when
-// the watch ended the renderer (the program says so in its output).
+// the watch ended a renderer and when the reader loaded the chapter again
+// alone (the program says both in its output).
 class OwnMemory : public QObject
 {
 public:
     OwnMemory(Session &session)
         : m_session(session)
         , m_pid(session.app.processId())
-        , m_from(session.seen.size())
+        , m_scanned(session.seen.size())
     {
         m_clock.start();
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -85,59 +91,117 @@ public:
                 app.kill();
             }
             m_session.seen += app.readAll();
-            // The sample just taken is the last before the end was told.
-            if (m_endedAt < 0 && m_session.seen.indexOf(endedText, m_from) >= 0)
-                m_endedAt = m_samples.constLast().first;
+            // The sample just taken is the last before what was told.
+            scan(m_samples.constLast().first);
         });
         m_timer.start(50);
     }
 
-    qint64 endedAt() const { return m_endedAt; }
+    // When the watch first ended a renderer (-1 while it has not).
+    qint64 endedAt() const
+    {
+        for (const Event &event : m_events) {
+            if (event.ended)
+                return event.at;
+        }
+        return -1;
+    }
     // Waits up to `timeoutMs` for the watch to end the renderer.
     void waitForEnd(int timeoutMs)
     {
         QDeadlineTimer deadline(timeoutMs);
-        while (m_endedAt < 0 && !deadline.hasExpired() && m_session.app.state() == QProcess::Running)
+        while (endedAt() < 0 && !deadline.hasExpired() && m_session.app.state() == QProcess::Running)
             QTest::qWait(50);
     }
-    // Stops, and tells the highest until the end was told (or until now)
-    // and after.
-    void stop(qint64 before, int count, QSize size)
+
+    // What one page took: the highest until its renderer was ended (or
+    // until the next page, or now) and after.
+    struct Page
+    {
+        qint64 from = 0;
+        qint64 endedAt = -1;
+        qint64 peakBefore = 0;
+        qint64 peakAfter = 0;
+        qint64 peakAfterAt = 0;
+    };
+
+    // Stops, and tells each page's highest before its end and after. A
+    // page the reader loads with the chapter alone (another was loading
+    // beside it when the watch ended the first) is a page of its own: it
+    // draws the chapter again, and its end is judged as the first one's.
+    QList<Page> stop(qint64 before, int count, QSize size)
     {
         m_timer.stop();
-        const qint64 end = m_endedAt >= 0 ? m_endedAt : m_clock.elapsed();
-        peakBefore = before;
-        qint64 peakAfterAt = 0;
-        for (const auto &[at, bytes] : std::as_const(m_samples)) {
-            if (at <= end) {
-                peakBefore = qMax(peakBefore, bytes);
-            } else if (bytes > peakAfter) {
-                peakAfter = bytes;
-                peakAfterAt = at - end;
+        QList<Page> pages(1);
+        pages.first().peakBefore = before;
+        for (const Event &event : std::as_const(m_events)) {
+            if (!event.ended) {
+                // What comes in the first second after an end is still the
+                // ended page's.
+                const qint64 ended = pages.constLast().endedAt;
+                pages.append(Page{ended >= 0 ? qMax(event.at, ended + aftermathMs) : event.at});
+            } else if (pages.constLast().endedAt < 0) {
+                pages.last().endedAt = event.at;
             }
         }
-        QStringList around;
         for (const auto &[at, bytes] : std::as_const(m_samples)) {
-            if (at >= end - 1000 && at <= end + 3000)
-                around << QStringLiteral("%1:%2").arg(at - end).arg(bytes / MB);
+            Page *page = &pages.first();
+            for (Page &p : pages) {
+                if (at > p.from)
+                    page = &p;
+            }
+            if (page->endedAt < 0 || at <= page->endedAt) {
+                page->peakBefore = qMax(page->peakBefore, bytes);
+            } else if (bytes > page->peakAfter) {
+                page->peakAfter = bytes;
+                page->peakAfterAt = at - page->endedAt;
+            }
         }
-        qInfo("%d boxes at %dx%d: the program's own memory %lld MB before opening, at most %lld MB until the "
-              "renderer was ended at %lld ms, at most %lld MB after (%lld ms after the end); %lld samples",
-              count, size.width(), size.height(), before / MB, peakBefore / MB, m_endedAt, peakAfter / MB,
-              peakAfterAt, qint64(m_samples.size()));
-        qInfo("ms from the end:MB %s", qPrintable(around.join(QLatin1Char(' '))));
+        for (const Page &page : std::as_const(pages)) {
+            const qint64 end = page.endedAt >= 0 ? page.endedAt : m_clock.elapsed();
+            QStringList around;
+            for (const auto &[at, bytes] : std::as_const(m_samples)) {
+                if (at >= end - 1000 && at <= end + 3000)
+                    around << QStringLiteral("%1:%2").arg(at - end).arg(bytes / MB);
+            }
+            qInfo("%d boxes at %dx%d, page from %lld ms: the program's own memory %lld MB before opening, at "
+                  "most %lld MB until the renderer was ended at %lld ms, at most %lld MB after (%lld ms after "
+                  "the end); %lld samples",
+                  count, size.width(), size.height(), page.from, before / MB, page.peakBefore / MB,
+                  page.endedAt, page.peakAfter / MB, page.peakAfterAt, qint64(m_samples.size()));
+            qInfo("ms from the end:MB %s", qPrintable(around.join(QLatin1Char(' '))));
+        }
+        return pages;
     }
-    qint64 peakBefore = 0;
-    qint64 peakAfter = 0;
 
 private:
+    struct Event
+    {
+        qint64 at;
+        bool ended;
+    };
+    // The renderer ended, and the chapter loaded alone, in the order told.
+    void scan(qint64 at)
+    {
+        const QByteArray &seen = m_session.seen;
+        for (;;) {
+            const qsizetype ended = seen.indexOf(endedText, m_scanned);
+            const qsizetype alone = seen.indexOf(aloneText, m_scanned);
+            if (ended < 0 && alone < 0)
+                return;
+            const bool first = ended >= 0 && (alone < 0 || ended < alone);
+            m_events.append({at, first});
+            m_scanned = first ? ended + endedText.size() : alone + aloneText.size();
+        }
+    }
+
     Session &m_session;
     const qint64 m_pid;
-    const qsizetype m_from;
+    qsizetype m_scanned;
     QElapsedTimer m_clock;
     QTimer m_timer;
     QList<std::pair<qint64, qint64>> m_samples;
-    qint64 m_endedAt = -1;
+    QList<Event> m_events;
 };
 
 } // namespace
@@ -150,7 +214,9 @@ private:
 // 50 ms from the moment the book is opened and told before and after the
 // renderer is ended, and after the end it grows by no more than 64 MB past
 // its peak before (what the compositor held of the page is let go, not
-// drawn again); the chapter reads, or the reader's notice stands in
+// drawn again; a page the reader then loads with the chapter alone, to see
+// whether it filled the renderer by itself, is judged as a page of its
+// own); the chapter reads, or the reader's notice stands in
 // its place; the book reads on; and 5 s after it is closed the program is
 // back within 128 MB of where it was before.
 //
@@ -277,7 +343,7 @@ private slots:
         // A few seconds more: what the compositor still held of the page
         // would be drawn and let go by then.
         QTest::qWait(4000);
-        own.stop(before, count, size);
+        const QList<OwnMemory::Page> pages = own.stop(before, count, size);
         QCOMPARE(app.state(), QProcess::Running);
 
         // The book reads on.
@@ -305,12 +371,18 @@ private slots:
         // No late peak: the ended page's frames are let go, not drawn (a
         // page ended here once took the program from 666 to 966 MB after
         // its end). What does come, for a few hundred milliseconds after
-        // the end, is under 40 MB (10 to 37 MB at 1000 boxes).
-        QVERIFY2(own.peakAfter <= own.peakBefore + afterEndMost,
-                 qPrintable(QStringLiteral("own peak %1 MB after the end, %2 MB before it")
-                                .arg(own.peakAfter / MB)
-                                .arg(own.peakBefore / MB)));
-        const qint64 peak = qMax(own.peakBefore, own.peakAfter);
+        // the end, is under 40 MB (10 to 37 MB at 1000 boxes). A page
+        // loaded with the chapter alone then draws it again: its peak is
+        // its own, held by the bound below, and its end is judged the same.
+        qint64 peak = 0;
+        for (const OwnMemory::Page &page : pages) {
+            QVERIFY2(page.peakAfter <= page.peakBefore + afterEndMost,
+                     qPrintable(QStringLiteral("own peak %1 MB after the end of the page from %2 ms, %3 MB before it")
+                                    .arg(page.peakAfter / MB)
+                                    .arg(page.from)
+                                    .arg(page.peakBefore / MB)));
+            peak = qMax(peak, qMax(page.peakBefore, page.peakAfter));
+        }
         if (read && peak > bound)
             qWarning("%d boxes took the program's own process to %lld MB", count, peak / MB);
         QVERIFY2(peak <= (read ? boundRead : bound),

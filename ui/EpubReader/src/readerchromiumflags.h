@@ -14,8 +14,22 @@
 // The engine flags the program starts with: overlay scroll bars over the
 // reader's pages (the engine's newer name for the feature and the one it has
 // now; an unknown feature name is ignored), the page's way to ask for a
-// garbage collection, text drawn without subpixel antialiasing, and no
-// WebRTC traffic.
+// garbage collection, the memory a page's tiles may take, text drawn
+// without subpixel antialiasing, and no WebRTC traffic.
+//
+// The engine's compositor rasters a page's layers into tiles, held by its
+// renderer and drawn in this program (where OpenGL is drawn by the
+// processor, the textures they become are this program's memory), and
+// keeps as many as its budget for a visible page lets it: 512 MB by
+// default. No count of the watch over the page can end it in the middle of
+// a frame, and a page of a thousand translucent boxes of moving words,
+// shown, took this program 232 MiB in its first frame at 1920 by 1200
+// (from 419 to 651 MB while a screen reader read; 731 MB at 2560 by 1440).
+// With the budget at 128 MB that frame takes 107 MiB (526 MB; 627 MB at
+// 2560 by 1440); a lower budget takes no less, what is left being the
+// surfaces the compositor draws the boxes into. 128 MB holds the tiles of
+// three views of 3840 by 2160 pixels; tiles past it are rastered as their
+// part of the page comes into view.
 //
 // Where text could be drawn with subpixel antialiasing, the engine's
 // compositor keeps it on a layer of its own rather than merge it into a
@@ -35,7 +49,8 @@
 inline QByteArray readerChromiumFlags()
 {
     QByteArray flags = QByteArrayLiteral("--enable-features=FluentOverlayScrollbar,OverlayScrollbar "
-                                         "--js-flags=--expose-gc-as=paperloomCollectGarbage");
+                                         "--js-flags=--expose-gc-as=paperloomCollectGarbage "
+                                         "--force-gpu-mem-available-mb=128");
     if (ReaderLayers::holds(ReaderLayers::GreyText))
         flags += QByteArrayLiteral(" --disable-lcd-text");
     // Tests take the switches out to show that their probe hears traffic.
