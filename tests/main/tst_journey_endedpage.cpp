@@ -187,8 +187,13 @@ private:
         for (;;) {
             const qsizetype ended = seen.indexOf(endedText, m_scanned);
             const qsizetype alone = seen.indexOf(aloneText, m_scanned);
-            if (ended < 0 && alone < 0)
+            if (ended < 0 && alone < 0) {
+                // Only a message cut off at the end of what has been read
+                // can still be found there: the next scan starts at it.
+                const qsizetype longest = qMax(endedText.size(), aloneText.size());
+                m_scanned = qMax(m_scanned, seen.size() - longest + 1);
                 return;
+            }
             const bool first = ended >= 0 && (alone < 0 || ended < alone);
             m_events.append({at, first});
             m_scanned = first ? ended + endedText.size() : alone + aloneText.size();
