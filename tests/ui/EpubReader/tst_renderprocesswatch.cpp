@@ -33,6 +33,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 
 class TestRenderProcessWatch : public QObject
@@ -53,6 +54,8 @@ private slots:
     void compositorTimeChargedToThePageWhoseFrameIsDrawn();
     void surfacesTheCompositorDrawsHeldWhoeverReads_data();
     void surfacesTheCompositorDrawsHeldWhoeverReads();
+    void pageAfterAnEndChargedWhatItTakesAsTheOtherGoes_data();
+    void pageAfterAnEndChargedWhatItTakesAsTheOtherGoes();
     void pageThatNeverRestsEndedBeforeItSettles();
     void busyPageEndedWhateverItsStateFlips_data();
     void busyPageEndedWhateverItsStateFlips();
@@ -110,25 +113,45 @@ bool startStandInRenderer(QProcess &child, const QTemporaryDir &dir)
 
 // This program taking on memory as the engine's compositor does for a page
 // (or a book's statistics beside it): `mib` MiB, touched, in steps of 32 MiB
-// a tenth of a second apart. Held until the holder goes.
+// a tenth of a second apart. Held until given back or the holder goes;
+// mapped blocks, so that what is given back leaves this program at once.
 class Growth
 {
 public:
+    static constexpr size_t Block = size_t(32) << 20;
+
+    Growth() = default;
+    Growth(const Growth &) = delete;
+    Growth &operator=(const Growth &) = delete;
+    ~Growth()
+    {
+        for (void *block : m_blocks)
+            ::munmap(block, Block);
+    }
     // `step`, if given, after each block (a frame handed over).
     void grow(int mib, const std::function<void()> &step = {})
     {
         for (int done = 0; done < mib; done += 32) {
-            auto block = std::make_unique<char[]>(size_t(32) << 20);
-            std::memset(block.get(), 1, size_t(32) << 20);
-            m_blocks.push_back(std::move(block));
+            void *block = ::mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            QVERIFY(block != MAP_FAILED);
+            std::memset(block, 1, Block);
+            m_blocks.push_back(block);
             QTest::qWait(100);
             if (step)
                 step();
         }
     }
+    // One block given back, if any is held.
+    void giveBackBlock()
+    {
+        if (m_blocks.empty())
+            return;
+        ::munmap(m_blocks.back(), Block);
+        m_blocks.pop_back();
+    }
 
 private:
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<void *> m_blocks;
 };
 
 // The engine's display compositor thread of this program drawing without
@@ -643,6 +666,80 @@ void TestRenderProcessWatch::surfacesTheCompositorDrawsHeldWhoeverReads()
     }
     QCOMPARE(page.endedFor, ended ? QStringLiteral("memory") : QString());
     QCOMPARE(page.child.state(), ended ? QProcess::NotRunning : QProcess::Running);
+}
+
+// A page ended (or its book closed) and another come in its place at once,
+// as the reader loads the chapter again alone, shows the notice or opens
+// the next book: the newcomer is charged what it takes on, however much
+// the page that went gives back meanwhile, and nothing the page that went
+// still holds or gave back. A page of boxes loaded again alone after its
+// page was ended took its surfaces as the first one's went back; the
+// compositor drew it without a rest, so nothing was counted for 15 s, and
+// the program held 600 MB for those 15 s while its page was charged 3 MiB.
+void TestRenderProcessWatch::pageAfterAnEndChargedWhatItTakesAsTheOtherGoes_data()
+{
+    QTest::addColumn<bool>("drawing");      // the compositor drawing the newcomer without a rest
+    QTest::addColumn<bool>("givenBack");    // the page that went gives its memory back
+    QTest::addColumn<bool>("takes");        // the newcomer takes as much on as it goes
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("surfaces taken on as the other's go back, drawn") << true << true << true << true;
+    QTest::newRow("surfaces taken on as the other's go back, resting") << false << true << true << false;
+    QTest::newRow("nothing taken on, the other's given back, drawn") << true << true << false << false;
+    QTest::newRow("nothing taken on, the other's still held, resting") << false << false << false << false;
+}
+
+void TestRenderProcessWatch::pageAfterAnEndChargedWhatItTakesAsTheOtherGoes()
+{
+    QFETCH(bool, drawing);
+    QFETCH(bool, givenBack);
+    QFETCH(bool, takes);
+    QFETCH(bool, ended);
+    if (ended)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("past its bound for memory")));
+    // Past what a page may take on as it is drawn, with what finishing
+    // the other's frame may take on besides, and within a page's whole
+    // bound.
+    const int mib = int(RenderProcessWatch::MaxDrawnOwnBytes >> 20) + 96;
+    QVERIFY(qint64(mib + 64) << 20 < RenderProcessWatch::MaxResidentBytes);
+    Growth before;
+    Growth after;
+    {
+        // A chapter loading takes it on, charged to its page, not drawn.
+        WatchedPage first;
+        QVERIFY(first.start(true));
+        before.grow(mib);
+        QTest::qWait(500);
+        QVERIFY2(first.watch.residentBytes() >= qint64(mib) << 20,
+                 qPrintable(QString::number(first.watch.residentBytes() >> 20)));
+        QCOMPARE(first.endedFor, QString());
+    }
+    // Gone: the next page comes at once, while the other is finished.
+    WatchedPage next;
+    QVERIFY(next.start(false, false));
+    std::unique_ptr<BusyCompositor> compositor;
+    if (drawing)
+        compositor = std::make_unique<BusyCompositor>();
+    const auto step = [&] {
+        if (givenBack)
+            before.giveBackBlock();
+        if (drawing)
+            next.framePresented();
+    };
+    if (takes) {
+        after.grow(mib, step);
+    } else {
+        for (int done = 0; done < mib; done += 32) {
+            QTest::qWait(100);
+            step();
+        }
+    }
+    // Past the while the heaps are handed back in, and a look or two more.
+    QTest::qWait(3000);
+    QCOMPARE(next.endedFor, ended ? QStringLiteral("memory") : QString());
+    QCOMPARE(next.child.state(), ended ? QProcess::NotRunning : QProcess::Running);
+    if (!takes && givenBack)
+        QVERIFY2(next.watch.residentBytes() < (qint64(64) << 20),
+                 qPrintable(QString::number(next.watch.residentBytes() >> 20)));
 }
 
 // A stand-in renderer that keeps a processor busy: the shell under the

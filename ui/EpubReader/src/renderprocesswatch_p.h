@@ -143,9 +143,22 @@ private:
         qint64 ownPages = 0;
         qint64 drawnPages = 0;
         qint64 compositorNs = 0;
+        // Joined while a page that went was being finished: when, and the
+        // compositor's count then.
+        qint64 bornAfterEndMs = -1;
+        qint64 bornCompositorNs = 0;
     };
     static constexpr qint64 AfterEndQuietMs = 1000;
     static constexpr qint64 AfterEndLongestMs = 15000;
+    // What the compositor may still take on to finish the frame of a page
+    // that went (10 to 37 MB for a thousand boxes of the window's size).
+    static constexpr qint64 AfterEndFinishBytes = qint64(48) << 20;
+    // How long after a page went what it held is given back: the heaps are
+    // handed back 0.5 and 1.5 s after it went (and later again).
+    static constexpr qint64 AfterEndSettleMs = 2000;
+    // A page's watch leaves the ledger just before it tells that the page
+    // went.
+    static constexpr qint64 LeftLatelyMs = 1000;
     // The compositor busy for more than this share of the time draws for
     // the pages on the screen: a resting page it draws is in play.
     static constexpr int DrawingPercent = 25;
@@ -165,6 +178,9 @@ private:
     // out; `presenting`: the pages whose frames the compositor hands over
     // now.
     void account(const QList<const void *> &presenting);
+    // The sharing out, from this program's pages and the compositor's
+    // count as account() read them.
+    void shareOut(const QList<const void *> &presenting, qint64 now, qint64 own, qint64 compositor);
     // The compositor's time, to the pages on the screen.
     void shareAmongShown(qint64 ns);
     // This program's growth, to the pages in play, by their renderers'
@@ -176,6 +192,10 @@ private:
     // What this program gave back lowers what each page was charged, in
     // proportion.
     void giveBack(qint64 growth);
+    // While a page that went is being finished: what this program holds
+    // past where it stood without that page, charged to the pages that
+    // joined since and that the compositor draws.
+    void chargeBornAfterEnd(qint64 own, qint64 compositorNs, qint64 now);
 
     QMutex m_mutex;
     QElapsedTimer m_clock;
@@ -186,6 +206,13 @@ private:
     qint64 m_lastMs = 0;
     qint64 m_afterEndMs = -1;
     qint64 m_lastRiseMs = 0;
+    // Where this program would stand without the pages that went, while
+    // they are being finished (-1: none is).
+    qint64 m_floorPages = -1;
+    qint64 m_floorSinceMs = -1;
+    // What the page that left last was charged, and when it left.
+    qint64 m_leftPages = 0;
+    qint64 m_leftMs = -1;
     // What the compositor did and took on since it last handed a frame over.
     qint64 m_heldPages = 0;
     qint64 m_heldNs = 0;

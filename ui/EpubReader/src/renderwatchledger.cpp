@@ -98,13 +98,16 @@ qint64 ownResidentPages()
 // beside a resting page) is nobody's, and the compositor's time goes to the
 // pages on the screen, in equal shares. After a renderer is ended or a book
 // is closed the compositor still finishes what it was drawing for that
-// page, so neither counts against any page until this program has stopped
-// growing and the compositor rests: a book opened right after inherits
-// none of it. What a page is charged while the compositor was drawing it
-// (busy for more than its share of the while, or for longer than a frame
-// lasts) is told apart: that is the page's surfaces, never the
-// accessibility tree a screen reader has this program keep, and the
-// sampler holds it by itself.
+// page, so neither counts against the pages already there until this
+// program has stopped growing and the compositor rests; a page that joins
+// meanwhile (a book opened right after, a chapter loaded again alone) and
+// that the compositor keeps drawing is charged what this program holds
+// past where it stood without the page that went, beyond what finishing
+// that page's frame may take on, and so inherits none of it. What a page
+// is charged while the compositor was drawing it (busy for more than its
+// share of the while, or for longer than a frame lasts) is told apart:
+// that is the page's surfaces, never the accessibility tree a screen
+// reader has this program keep, and the sampler holds it by itself.
 
 OwnLedger &OwnLedger::instance()
 {
@@ -115,21 +118,39 @@ OwnLedger &OwnLedger::instance()
 void OwnLedger::join(const void *page)
 {
     QMutexLocker lock(&m_mutex);
-    m_pages[page] = Page{};
     account({});
+    Page joined;
+    if (m_floorPages >= 0) {
+        joined.bornAfterEndMs = m_lastMs;
+        joined.bornCompositorNs = m_lastCompositorNs;
+    }
+    m_pages[page] = joined;
 }
 
 void OwnLedger::leave(const void *page)
 {
     QMutexLocker lock(&m_mutex);
-    m_pages.remove(page);
+    auto found = m_pages.find(page);
+    if (found == m_pages.end())
+        return;
+    m_leftPages = found->ownPages;
+    m_leftMs = m_clock.elapsed();
+    m_pages.erase(found);
 }
 
 void OwnLedger::pageWent()
 {
     QMutexLocker lock(&m_mutex);
     account({});
-    m_afterEndMs = m_lastRiseMs = m_clock.elapsed();
+    const qint64 now = m_clock.elapsed();
+    // The page that went has just left (its watch leaves, then tells),
+    // and what it was charged goes with it, in time.
+    const qint64 gone = m_leftMs >= 0 && now - m_leftMs <= LeftLatelyMs ? m_leftPages : 0;
+    m_leftPages = 0;
+    m_leftMs = -1;
+    const qint64 floor = qMax<qint64>(0, m_lastOwnPages - gone);
+    m_floorPages = m_floorPages >= 0 ? qMin(m_floorPages, floor) : floor;
+    m_afterEndMs = m_lastRiseMs = m_floorSinceMs = now;
 }
 
 OwnLedger::Share OwnLedger::sample(const void *page, bool inPlay, bool visible, qint64 rendererTicks)
@@ -185,6 +206,12 @@ void OwnLedger::account(const QList<const void *> &presenting)
     const qint64 now = m_clock.elapsed();
     const qint64 own = ownResidentPages();
     const qint64 compositor = m_compositor.busyNs();
+    shareOut(presenting, now, own, compositor);
+    chargeBornAfterEnd(own, compositor, now);
+}
+
+void OwnLedger::shareOut(const QList<const void *> &presenting, qint64 now, qint64 own, qint64 compositor)
+{
     if (m_lastOwnPages < 0) {
         m_lastOwnPages = own;
         m_lastCompositorNs = compositor;
@@ -201,11 +228,11 @@ void OwnLedger::account(const QList<const void *> &presenting)
     if (m_afterEndMs >= 0) {
         if (growth > 0 || drawn * 2 > interval * 1000000)
             m_lastRiseMs = now;
-        if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
-            m_afterEndMs = -1;
         m_heldPages = m_heldNs = 0;
         m_heldSinceMs = -1;
         giveBack(growth);
+        if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
+            m_afterEndMs = -1;
         for (Page &page : m_pages)
             page.recentTicks = 0;
         return;
@@ -330,6 +357,53 @@ void OwnLedger::charge(Page &page, qint64 pages, bool drawing)
     page.ownPages += pages;
     if (drawing)
         page.drawnPages += pages;
+}
+
+// A page that joins while one that went is being finished (the chapter
+// loaded again alone after its page was ended, the notice, the next book)
+// may make this program grow as the other's memory goes back, and that
+// growth is no part of what the finishing took on: a page of boxes loaded
+// again alone after its page was ended kept the compositor drawing, so the
+// while went on for its 15 s, and the surfaces it took on under what the
+// page before gave back were charged nothing (the program held 600 MB for
+// those 15 s while its page was charged 3 MiB, and the page was ended only
+// for the processor time it took). So a newcomer whose own frames the
+// compositor has handed over, and drawn for most of the while since it
+// joined, is charged as drawn what this program holds past where it stood
+// without the pages that went, beyond what finishing their frame may take
+// on, once the heaps have been handed back (AfterEndSettleMs), shared
+// equally among such newcomers; on every look while the while lasts, and
+// once more at its end. What the pages that went still hold by then is
+// taken for theirs. A newcomer that rests, or whose frames have not come
+// (a notice, a plain chapter loading), is charged only what it takes on
+// once the while is over, as before: the page that went is never blamed
+// on it.
+void OwnLedger::chargeBornAfterEnd(qint64 own, qint64 compositorNs, qint64 now)
+{
+    if (m_floorPages < 0 || now - m_floorSinceMs < AfterEndSettleMs)
+        return;
+    int born = 0;
+    for (const Page &page : std::as_const(m_pages))
+        born += page.bornAfterEndMs >= 0 ? 1 : 0;
+    const qint64 past = own - m_floorPages - AfterEndFinishBytes / pageSize();
+    if (born > 0 && past > 0) {
+        for (Page &page : m_pages) {
+            if (page.bornAfterEndMs < 0)
+                continue;
+            const qint64 more = past / born - page.ownPages;
+            const bool drawn = page.framesTold
+                               && drewMostOf(compositorNs - page.bornCompositorNs,
+                                             qMax<qint64>(1, now - page.bornAfterEndMs));
+            if (more > 0 && drawn)
+                charge(page, more, true);
+        }
+    }
+    if (m_afterEndMs >= 0)
+        return;
+    // Counted again from here as every page is.
+    m_floorPages = -1;
+    for (Page &page : m_pages)
+        page.bornAfterEndMs = -1;
 }
 
 void OwnLedger::giveBack(qint64 growth)
