@@ -228,11 +228,11 @@ void OwnLedger::shareOut(const QList<const void *> &presenting, qint64 now, qint
     if (m_afterEndMs >= 0) {
         if (growth > 0 || drawn * 2 > interval * 1000000)
             m_lastRiseMs = now;
+        if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
+            m_afterEndMs = -1;
         m_heldPages = m_heldNs = 0;
         m_heldSinceMs = -1;
         giveBack(growth);
-        if (now - m_lastRiseMs >= AfterEndQuietMs || now - m_afterEndMs >= AfterEndLongestMs)
-            m_afterEndMs = -1;
         for (Page &page : m_pages)
             page.recentTicks = 0;
         return;
@@ -371,8 +371,8 @@ void OwnLedger::charge(Page &page, qint64 pages, bool drawing)
 // compositor has handed over, and drawn for most of the while since it
 // joined, is charged as drawn what this program holds past where it stood
 // without the pages that went, beyond what finishing their frame may take
-// on, once the heaps have been handed back (AfterEndSettleMs), shared
-// equally among such newcomers; on every look while the while lasts, and
+// on, once the heaps have been handed back (AfterEndSettleMs), in equal
+// shares of the newcomers; on every look while the while lasts, and
 // once more at its end. What the pages that went still hold by then is
 // taken for theirs. A newcomer that rests, or whose frames have not come
 // (a notice, a plain chapter loading), is charged only what it takes on
