@@ -16,6 +16,7 @@
 #include "AppStorage/datastore.h"
 #include "AppStorage/pdf/pdfstore.h"
 #include "readerchromiumflags.h"
+#include "freedmemory.h"
 #include "imageproviders/imageproviders.h"
 #include "localttsmodelscontroller.h"
 #include "remotetts.h"
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     letAssistiveTechnologyReadPages();
-    giveLargeBlocksBackWhenFreed();
+    FreedMemory::giveLargeBlocksBack();
     if (turnOffWebEngineSandboxForSuperuser())
         qWarning("Running as the superuser: the web engine runs without its sandbox");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -20,13 +20,12 @@ using JourneyBooks::epubOf;
 using JourneyBooks::xhtml;
 
 constexpr qint64 MB = qint64(1) << 20;
+// Read as a screen reader reads or not. While one reads the program starts
+// some 10 to 20 MB higher, and at 2560 by 1440 the first frame of 500 boxes
+// comes on top of what the page's frames took while it loaded; with every
+// frame's bitmap kept in the allocator's heaps (the PDF thread's setting,
+// once the whole program's), that was 583 to 661 MB, now 490 to 560.
 constexpr qint64 bound = 600 * MB;
-// While a screen reader reads: the program starts some 20 to 40 MB higher,
-// and at 2560 by 1440 the first frame of 500 boxes comes on top of what the
-// page's frames took while it loaded (366 MB, then 95 MiB, then 117 to
-// 140 MiB in one frame, before any count can end it): 583 to 610 MB seen.
-// Held here, and told past `bound`.
-constexpr qint64 boundRead = 640 * MB;
 constexpr qint64 givenBack = 128 * MB;
 constexpr qint64 afterEndMost = 64 * MB;
 // How long after an end what the program takes on is the ended page's
@@ -233,11 +232,12 @@ private:
 // elements takes some 350 MB of it) but for what it took on as its
 // compositor drew the page, which is held by itself whoever reads (with
 // the room for the tree over all of it, the program took 585 to 704 MB
-// from 300 to 500 boxes before the watch ended the page; now 480 to
-// 610 MB, held within 640 MB and told past 600). Where none reads (the
-// program started again with its accessibility off, driven by its places,
-// pictures and output), all the program took on for the page counts, and
-// its own process is held within 600 MB.
+// from 300 to 500 boxes before the watch ended the page; 480 to 610 MB
+// with the frames drawn while the page loaded kept in the allocator's
+// heaps; now 460 to 560 MB). Where none reads (the program started again
+// with its accessibility off, driven by its places, pictures and output),
+// all the program took on for the page counts. Either way its own process
+// is held within 600 MB.
 class JourneyEndedPageTest : public QObject
 {
     Q_OBJECT
@@ -291,8 +291,7 @@ private slots:
     // read where each card is), and driven by its places, its pictures and
     // its output. The page's bound is then its renderer's and all the
     // program took on for it together, and the program's own process is
-    // held within 600 MB before the end and after (640 MB while a screen
-    // reader reads).
+    // held within 600 MB before the end and after, whoever reads.
     void endedPageLetGo_data()
     {
         QTest::addColumn<int>("count");
@@ -388,9 +387,7 @@ private slots:
                                     .arg(page.peakBefore / MB)));
             peak = qMax(peak, qMax(page.peakBefore, page.peakAfter));
         }
-        if (read && peak > bound)
-            qWarning("%d boxes took the program's own process to %lld MB", count, peak / MB);
-        QVERIFY2(peak <= (read ? boundRead : bound),
+        QVERIFY2(peak <= bound,
                  qPrintable(QStringLiteral("%1 boxes took the program's own process to %2 MB")
                                 .arg(count)
                                 .arg(peak / MB)));

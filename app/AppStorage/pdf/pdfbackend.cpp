@@ -14,13 +14,10 @@
 #include "freedmemory.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QScopeGuard>
 
 #include <chrono>
 #include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace PdfJobs;
 
@@ -36,29 +33,6 @@ namespace {
 // How long stopping waits for a job in progress before giving up on it; a
 // page of a pathological file must not hang the program's exit.
 constexpr int stopWaitMs = 5000;
-
-// Page images and the bands tiles are cut from are megabytes each: made on
-// this thread, freed wherever the last view or cache lets go of them. By
-// default the C library maps each such block afresh and unmaps it when freed,
-// and gives back a thread's heap as soon as it falls free, so every page image
-// was drawn into memory the system had to hand over again, page by page:
-// thousands of page faults an image, as long as drawing it took (measured on
-// a virtual machine, drawing the paper's pages through the store took twice
-// QtPdf's own time). Blocks below 32 MB now come from the heap, and a heap
-// keeps 64 MB free at its end, so a page reuses the memory of the pages and
-// bands let go before it. What stays is at most what they used at their peak,
-// and the thread gives it back once it has had no work for a moment (see
-// run()). Process-wide, set once.
-void keepFreedPixelMemory()
-{
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-    });
-#endif
-}
 
 } // namespace
 
@@ -89,7 +63,6 @@ PdfBackend::~PdfBackend()
 void PdfBackend::startThread()
 {
     qDebug() << "Starting PdfBackend thread";
-    keepFreedPixelMemory();
     m_running = true;
     start(QThread::NormalPriority);
 }
@@ -130,20 +103,41 @@ void PdfBackend::run()
     // for the thread's life keeps the library, and what it found, started.
     const PdfDocument keepsLibraryStarted;
     WorkerState state;
-    // Nothing to give back before the first job.
-    bool handedBack = true;
+    // Page images and the bands tiles are cut from are megabytes each: made
+    // on this thread, freed wherever the last view or cache lets go of them.
+    // Mapped afresh for each and unmapped when freed, as the program's large
+    // blocks are, every page image is drawn into memory the system has to
+    // hand over again, page by page: thousands of page faults an image, as
+    // long as drawing it took (on a virtual machine, drawing the paper's
+    // pages through the store took twice QtPdf's own time, and still a
+    // fifth to a third longer with blocks of a mebibyte or more mapped).
+    // So while it has work the thread keeps them in the heaps, and a page
+    // reuses the memory of the pages and bands let go before it; once it
+    // has had none for a moment the program's way comes back and what was
+    // kept is handed back. Kept only meanwhile: the setting is the whole
+    // process's, and the reader's pages drawn in software make and free a
+    // bitmap of the view's size every frame: kept in the heaps, they took
+    // the program another 12 MiB with nearly every frame of a page of
+    // moving boxes as it loaded at 2560 by 1440, 120 MiB where it now
+    // takes 34.
+    bool keeping = false;
+    const auto stopKeeping = qScopeGuard([&keeping] {
+        if (keeping)
+            FreedMemory::stopKeepingLargeBlocks();
+    });
     for (;;) {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_mutex);
             const auto ready = [this] { return !m_jobs.empty() || !m_running; };
-            if (!handedBack && !m_condition.wait_for(lock, std::chrono::milliseconds(idleTrimMs), ready)) {
+            if (keeping && !m_condition.wait_for(lock, std::chrono::milliseconds(idleTrimMs), ready)) {
                 lock.unlock();
                 // The heap kept above, and what the last pages left free
                 // in the middle of it: a book read page by page otherwise
                 // holds the memory of its largest pages while it is open.
+                FreedMemory::stopKeepingLargeBlocks();
+                keeping = false;
                 FreedMemory::handBack();
-                handedBack = true;
                 continue;
             }
             m_condition.wait(lock, ready);
@@ -152,8 +146,11 @@ void PdfBackend::run()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
+        if (!keeping) {
+            FreedMemory::keepLargeBlocks();
+            keeping = true;
+        }
         process(state, job);
-        handedBack = false;
     }
 }
 

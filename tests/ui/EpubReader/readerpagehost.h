@@ -7,6 +7,7 @@
 // its content size) and keeps every call it hears.
 
 #include "bookschemehandler.h"
+#include "freedmemory.h"
 #include "models/epubdatamodel.h"
 #include "readerchromiumflags.h"
 
@@ -147,7 +148,7 @@ int runReaderPageTest(int argc, char **argv)
 {
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
-    giveLargeBlocksBackWhenFreed();
+    FreedMemory::giveLargeBlocksBack();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 #include "../../samplebooks.h"
 #include "bookschemehandler.h"
 #include "epubstore.h"
+#include "freedmemory.h"
 #include "qmltesthost.h"
 #include "qzip/qzip.h"
 #include "readerchromiumflags.h"
@@ -427,7 +428,7 @@ int main(int argc, char **argv)
     BookSchemeHandler::registerScheme();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", readerChromiumFlags());
     letAssistiveTechnologyReadPages();
-    giveLargeBlocksBackWhenFreed();
+    FreedMemory::giveLargeBlocksBack();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
     DocViewSetup setup;

@@ -7,10 +7,6 @@
 
 #include <unistd.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 // The engine flags the program starts with: overlay scroll bars over the
 // reader's pages (the engine's newer name for the feature and the one it has
 // now; an unknown feature name is ignored), the page's way to ask for a
@@ -83,24 +79,4 @@ inline bool turnOffWebEngineSandboxForSuperuser()
         return false;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return true;
-}
-
-// Where the engine draws in software (no graphics processor, as on many
-// virtual machines), every frame of a page that moves is a bitmap of the
-// view's size made and let go in this program, tens of times a second: the
-// loading dots of a chapter keep that up for as long as the chapter loads.
-// The C library's allocator raises its threshold for mapping large blocks
-// past the first such bitmap freed and from then on serves them from its
-// per-thread heaps, which it keeps as they fragment: with the processor
-// starved (two cores kept busy), the program grew by 30 to 440 MB while a
-// chapter that the renderer takes a minute to parse loaded, by 11 to 19 MB
-// with the threshold held. Blocks of a mebibyte or more (frames, chapters
-// being read, decoded pictures) are mapped and given back when freed;
-// smaller ones, tiles among them, stay in the heaps. Call before the engine
-// starts.
-inline void giveLargeBlocksBackWhenFreed()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
 }

@@ -14,6 +14,10 @@
 
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Sentence extraction of a full page takes seconds on a loaded machine.
@@ -252,6 +256,7 @@ private Q_SLOTS:
     void pageAskedAgainRendersOnce();
     void pageOnPaperComesOpaque();
     void freedMemoryHandedBackOnceIdle();
+    void largeBlocksKeptOnlyWhileDrawing();
     void cancelPageDataOfAPageDrawn();
     void pageLinesOfAShownPage();
     void pageLinesYieldToRenders();
@@ -514,6 +519,69 @@ void TestPdfBackend::freedMemoryHandedBackOnceIdle()
     QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, workerTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(FreedMemory::handBacks(), settled + 1, workerTimeoutMs);
     backend.stopThread();
+}
+
+namespace {
+
+// Whether a block of a few mebibytes is mapped on its own, as the program
+// has large blocks (given back when freed), rather than served from a heap.
+bool largeBlockMapped()
+{
+#ifdef __GLIBC__
+    const size_t before = mallinfo2().hblks;
+    // Through a volatile pointer: a block allocated, unused and freed may be
+    // left out by the compiler.
+    void *volatile block = ::malloc(size_t(4) << 20);
+    const bool mapped = block && mallinfo2().hblks > before;
+    ::free(block);
+    return mapped;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+// The allocator's setting is the whole process's: the PDF thread keeps freed
+// large blocks in the heaps only while it draws, and the program's way (large
+// blocks mapped and given back) holds the rest of the time, from the moment
+// the thread starts and again once it falls idle. Kept for the thread's whole
+// life, a reader page drawn in software beside it had every frame's bitmap
+// piled in the heaps. Asked the first time and again: each time the thread
+// takes work after a pause it keeps, each time it pauses it lets go.
+void TestPdfBackend::largeBlocksKeptOnlyWhileDrawing()
+{
+#ifndef __GLIBC__
+    QSKIP("the C library's allocator settings are glibc's");
+#endif
+    FreedMemory::giveLargeBlocksBack();
+    QVERIFY(largeBlockMapped());
+    PdfBackend backend;
+    backend.startThread();
+    QTest::qWait(2 * PdfBackend::idleTrimMs);
+    QVERIFY(!FreedMemory::largeBlocksKept());
+    QVERIFY2(largeBlockMapped(), "large blocks are given back beside an idle PDF thread");
+
+    QVERIFY(openOn(backend, paperUrl()));
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    for (int round = 1; round <= 3; ++round) {
+        const int before = FreedMemory::handBacks();
+        rendered.clear();
+        // Enough pages that the thread is at them for a while: meanwhile
+        // blocks are kept, for this thread and every other.
+        constexpr int pages = 14;
+        for (int page = 0; page < pages; ++page)
+            backend.requestPage(paperUrl(), page, QSize(1200 + round, 1553 + round), round * 100 + page);
+        QTRY_VERIFY_WITH_TIMEOUT(FreedMemory::largeBlocksKept() && !largeBlockMapped(), workerTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), pages, workerTimeoutMs);
+        // Idle again: the program's way, and what was kept handed back.
+        QTRY_VERIFY_WITH_TIMEOUT(FreedMemory::handBacks() > before, workerTimeoutMs);
+        QVERIFY2(!FreedMemory::largeBlocksKept(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY2(largeBlockMapped(), qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+    backend.stopThread();
+    QVERIFY(!FreedMemory::largeBlocksKept());
+    QVERIFY(largeBlockMapped());
 }
 
 // A page asked for on a paper comes drawn on it, without an alpha channel,
