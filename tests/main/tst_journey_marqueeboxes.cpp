@@ -291,9 +291,8 @@ QString programToRead()
 // are alike), the program's own process (its resident set) and its whole
 // process tree (each page counted once), sampled four times a second from
 // before the book is opened: the program's own stays within 600 MB, and
-// its tree too where no screen reader reads (told while one does), nothing
-// is refused or ended, the reader answers and turns to the next chapter, and 5 s after
-// the book is closed both are back within 128 MB of where they were before
+// its tree too, nothing is refused or ended, the reader answers and turns
+// to the next chapter, and 5 s after the book is closed both are back within 128 MB of where they were before
 // it was opened. The same for 300 boxes of
 // each thing else the engine moves by itself (or keeps apart for its
 // compositor), with the listener: within the bounds, and still where it
@@ -466,17 +465,14 @@ private slots:
         QVERIFY(back);
         QVERIFY2(sampler.ownPeak <= bound,
                  qPrintable(QStringLiteral("the program's own peak %1 MB").arg(sampler.ownPeak / MB)));
-        // The tree, each page counted once, is held where no screen reader
-        // reads (450 to 550 MB at either size). While one reads it is told,
-        // not held: the engine then keeps an accessibility tree of the
-        // page in the renderer and in this program both, and the page's
-        // bound is its renderer's and this program's share together, the
-        // first 256 MiB of the latter uncounted; the tree comes to 480 to
-        // 640 MB over runs, past 600 MB with 1,000 boxes at 2560 by 1440
-        // and, on a busy machine, with five controls in each box.
-        if (row.listener && sampler.treePeak > bound)
-            qWarning("the program's tree's peak %lld MB, past %lld MB", sampler.treePeak / MB, bound / MB);
-        QVERIFY2(row.listener || sampler.treePeak <= bound,
+        // The tree, each page counted once, whoever reads: 450 to 550 MB
+        // where none reads, 460 to 580 MB while one does (the engine then
+        // keeps an accessibility tree of the page in the renderer and in
+        // this program both; 480 to 640 MB over runs, past 600 MB with
+        // 1,000 boxes at 2560 by 1440 and five controls in each box, while
+        // the frames drawn as a chapter loaded were kept in the allocator's
+        // heaps).
+        QVERIFY2(sampler.treePeak <= bound,
                  qPrintable(QStringLiteral("the program's tree's peak %1 MB").arg(sampler.treePeak / MB)));
         QVERIFY2(qAbs(ownClosed - ownBefore) <= givenBack,
                  qPrintable(QStringLiteral("own: %1 MB 5 s after closing, %2 MB before opening")
