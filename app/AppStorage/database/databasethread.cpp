@@ -11,6 +11,7 @@
 // and the error signals of opening.
 
 #include "databasebackend.h"
+#include "exitorder.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -189,6 +190,10 @@ void DataBaseThread::run()
         std::lock_guard<std::mutex> lock(jobsMutex);
         running = false;
     }
+    // Should the program be ended by exit() while the thread runs, what was
+    // queued is written and the connection closed before the SQL module's
+    // statics, made as it was opened, go.
+    const ExitOrder::StoppedBeforeStaticsGo stoppedAtExit([this] { finishQueuedJobsAndStop(); });
 
     for (;;) {
         std::deque<std::shared_ptr<DBJob>> batch;

@@ -11,6 +11,7 @@
 
 #include "pdfbackend_p.h"
 
+#include "exitorder.h"
 #include "freedmemory.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -102,6 +103,9 @@ void PdfBackend::run()
     // for every PDF (a fifth to nine tenths of reading one). A document held
     // for the thread's life keeps the library, and what it found, started.
     const PdfDocument keepsLibraryStarted;
+    // Stopped before the library's statics go, should the program be ended
+    // by exit() while the thread runs (its documents are freed into it).
+    const ExitOrder::StoppedBeforeStaticsGo stoppedAtExit([this] { stopThread(); });
     WorkerState state;
     // Page images and the bands tiles are cut from are megabytes each: made
     // on this thread, freed wherever the last view or cache lets go of them.

@@ -1,3 +1,4 @@
+#include "../../../childrun.h"
 #include "AppStorage/database/databasebackend.h"
 
 #include "faultvfs.h"
@@ -1172,6 +1173,64 @@ private:
         }
         QCoreApplication::processEvents();
         thread.stopThread();
+    }
+
+private slots:
+    // A program ended by exit() while its database thread runs (Qt ends it
+    // so when the X connection breaks), the thread's owner a static as the
+    // data store is: what was queued is written and the connection closed
+    // before the SQL module's statics go, and the program ends as asked,
+    // rather than crashing as the thread closed its connection after them.
+    // The first time and again, on the same library.
+    void queuedWritesKeptWhenEndedByExit()
+    {
+        QTemporaryDir dir;
+        for (int time = 1; time <= 3; ++time) {
+            const QString appearance = QStringLiteral("dark-%1").arg(time);
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("PAPERLOOM_EXIT_WITH_WRITES_QUEUED"), dir.path());
+            env.insert(QStringLiteral("PAPERLOOM_APPEARANCE_WRITTEN"), appearance);
+            const ChildRun::Result run = ChildRun::runFunction(QStringLiteral("exitWithWritesQueued"), env, 60000);
+            QVERIFY2(run.finished, qPrintable(QStringLiteral("time %1: still running").arg(time)));
+            QVERIFY2(run.exitCode == 3 && ChildRun::valueOf(run.output, "queued") == "1",
+                     qPrintable(QStringLiteral("time %1: exit code %2, %3")
+                                    .arg(time)
+                                    .arg(run.exitCode)
+                                    .arg(QString::fromLocal8Bit(run.errors.right(400)))));
+
+            DataBaseThread thread;
+            Hash settings;
+            bool ready = false;
+            connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &got) {
+                settings = got;
+                ready = true;
+            });
+            thread.setDbPath(dir.path());
+            thread.startThread();
+            thread.init();
+            thread.call([](DataBase *db) { db->loadSettings(); });
+            QTRY_VERIFY_WITH_TIMEOUT(ready && settings.value(QStringLiteral("appearance")) == appearance, 30000);
+            thread.stopThread();
+        }
+    }
+
+    // The child's part of the case above; skipped in an ordinary run.
+    void exitWithWritesQueued()
+    {
+        const QString path = qEnvironmentVariable("PAPERLOOM_EXIT_WITH_WRITES_QUEUED");
+        if (path.isEmpty())
+            QSKIP("run by queuedWritesKeptWhenEndedByExit in a process of its own");
+        static DataBaseThread thread;
+        bool ready = false;
+        connect(&thread, &DataBaseThread::settingsReady, this, [&](const Hash &) { ready = true; });
+        thread.setDbPath(path);
+        thread.startThread();
+        thread.init();
+        QTRY_VERIFY_WITH_TIMEOUT(ready, 30000);
+        thread.pushGlobalSettings({{QStringLiteral("appearance"), qEnvironmentVariable("PAPERLOOM_APPEARANCE_WRITTEN")}});
+        std::printf("queued 1\n");
+        std::fflush(stdout);
+        std::exit(3);
     }
 };
 

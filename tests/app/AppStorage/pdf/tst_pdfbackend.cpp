@@ -1,3 +1,4 @@
+#include "../../../childrun.h"
 #include "AppStorage/pdf/pdfbackend.h"
 #include "AppStorage/pdf/pdfpagelines.h"
 #include "freedmemory.h"
@@ -257,6 +258,8 @@ private Q_SLOTS:
     void pageOnPaperComesOpaque();
     void freedMemoryHandedBackOnceIdle();
     void largeBlocksKeptOnlyWhileDrawing();
+    void endedByExitWhileRunning();
+    void exitWhileRunning();
     void cancelPageDataOfAPageDrawn();
     void pageLinesOfAShownPage();
     void pageLinesYieldToRenders();
@@ -582,6 +585,43 @@ void TestPdfBackend::largeBlocksKeptOnlyWhileDrawing()
     backend.stopThread();
     QVERIFY(!FreedMemory::largeBlocksKept());
     QVERIFY(largeBlockMapped());
+}
+
+// A program ended by exit() while its PDF thread runs (Qt ends it so when
+// the X connection breaks), the backend a static as the program's store
+// keeps it, and made before the thread's first document: it ends as asked,
+// the first time and again, rather than aborting as the thread frees its
+// documents after the PDF library's own statics were torn down.
+void TestPdfBackend::endedByExitWhileRunning()
+{
+    for (int time = 1; time <= 3; ++time) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PAPERLOOM_EXIT_WHILE_RUNNING"), paperUrl().toLocalFile());
+        const ChildRun::Result run = ChildRun::runFunction(QStringLiteral("exitWhileRunning"), env, 60000);
+        QVERIFY2(run.finished, qPrintable(QStringLiteral("time %1: still running after %2 ms").arg(time).arg(run.ms)));
+        QVERIFY2(run.exitCode == 3 && ChildRun::valueOf(run.output, "rendered") == "1",
+                 qPrintable(QStringLiteral("time %1: exit code %2, %3")
+                                .arg(time)
+                                .arg(run.exitCode)
+                                .arg(QString::fromLocal8Bit(run.errors.right(400)))));
+    }
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+void TestPdfBackend::exitWhileRunning()
+{
+    const QString path = qEnvironmentVariable("PAPERLOOM_EXIT_WHILE_RUNNING");
+    if (path.isEmpty())
+        QSKIP("run by endedByExitWhileRunning in a process of its own");
+    static PdfBackend backend;
+    backend.startThread();
+    QVERIFY(openOn(backend, QUrl::fromLocalFile(path)));
+    QSignalSpy rendered(&backend, &PdfBackend::pageRendered);
+    backend.requestPage(QUrl::fromLocalFile(path), 0, QSize(300, 388), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, workerTimeoutMs);
+    std::printf("rendered 1\n");
+    std::fflush(stdout);
+    std::exit(3);
 }
 
 // A page asked for on a paper comes drawn on it, without an alpha channel,
