@@ -10,7 +10,7 @@ namespace {
 
 struct Stop
 {
-    int id;
+    const ExitOrder::StoppedBeforeStaticsGo *owner;
     std::function<void()> stop;
 };
 
@@ -27,8 +27,6 @@ std::vector<Stop> &stops()
     static auto *list = new std::vector<Stop>;
     return *list;
 }
-
-int lastId = 0;
 
 // One handler for each stop made, registered as it was made and so run
 // before whatever was made until then is torn down; the first to run stops
@@ -52,8 +50,7 @@ StoppedBeforeStaticsGo::StoppedBeforeStaticsGo(std::function<void()> stop)
 {
     {
         std::lock_guard lock(stopsMutex());
-        m_id = ++lastId;
-        stops().push_back({m_id, std::move(stop)});
+        stops().push_back({this, std::move(stop)});
     }
     std::atexit(stopEveryRunning);
 }
@@ -62,7 +59,7 @@ StoppedBeforeStaticsGo::~StoppedBeforeStaticsGo()
 {
     std::lock_guard lock(stopsMutex());
     auto &list = stops();
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const Stop &stop) { return stop.id == m_id; }),
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const Stop &stop) { return stop.owner == this; }),
                list.end());
 }
 

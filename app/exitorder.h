@@ -24,9 +24,6 @@ public:
     ~StoppedBeforeStaticsGo();
     StoppedBeforeStaticsGo(const StoppedBeforeStaticsGo &) = delete;
     StoppedBeforeStaticsGo &operator=(const StoppedBeforeStaticsGo &) = delete;
-
-private:
-    int m_id;
 };
 
 } // namespace ExitOrder
