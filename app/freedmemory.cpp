@@ -11,14 +11,21 @@ namespace {
 
 std::atomic<int> handedBack{0};
 
+// The smallest block mapped on its own, and the room kept at a heap's end,
+// as the program runs and while large blocks are kept.
+constexpr int LargeBlockBytes = 1 << 20;
+constexpr int KeptBlockBytes = 32 << 20;
+constexpr int TopPadBytes = 128 << 10;
+constexpr int KeptTopPadBytes = 64 << 20;
+
 std::mutex keepersMutex;
 int keepers = 0;
 
-void setLargeBlocks(long mappedFrom, long topPad)
+void setLargeBlocks(int mappedFrom, int topPad)
 {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, int(mappedFrom));
-    mallopt(M_TOP_PAD, int(topPad));
+    mallopt(M_MMAP_THRESHOLD, mappedFrom);
+    mallopt(M_TOP_PAD, topPad);
 #else
     (void)mappedFrom;
     (void)topPad;

@@ -15,13 +15,6 @@
 // they freed would otherwise stay resident for as long as the book is open.
 namespace FreedMemory {
 
-// The smallest block mapped on its own, and the room kept at a heap's end,
-// as the program runs and while large blocks are kept.
-constexpr long LargeBlockBytes = 1L << 20;
-constexpr long KeptBlockBytes = 32L << 20;
-constexpr long TopPadBytes = 128L << 10;
-constexpr long KeptTopPadBytes = 64L << 20;
-
 // Sets the program's way: large blocks mapped and given back when freed.
 // Left to itself, the C library's allocator raises its threshold for mapping
 // large blocks past the first such frame freed and from then on serves them

@@ -292,9 +292,9 @@ QString programToRead()
 // process tree (each page counted once), sampled four times a second from
 // before the book is opened: the program's own stays within 600 MB, and
 // its tree too, nothing is refused or ended, the reader answers and turns
-// to the next chapter, and 5 s after the book is closed both are back within 128 MB of where they were before
-// it was opened. The same for 300 boxes of
-// each thing else the engine moves by itself (or keeps apart for its
+// to the next chapter, and 5 s after the book is closed both are back
+// within 128 MB of where they were before it was opened. The same for 300
+// boxes of each thing else the engine moves by itself (or keeps apart for its
 // compositor), with the listener: within the bounds, and still where it
 // does not keep drawing by design.
 class JourneyMarqueeBoxesTest : public QObject
